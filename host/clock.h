@@ -41,10 +41,13 @@ class FakeClock : public Clock {
   LocalDateTime Now() noexcept override { return now_; }
   void SleepMs(uint32_t delay_ms) noexcept override;
 
-  void SetTicks(uint32_t ticks) noexcept { ms_ = static_cast<uint64_t>(ticks) * 86400000ull / kTicksPerDay; }
+  // Rounds up to the millisecond, so that Ticks() then answers ticks exactly.
+  void SetTicks(uint32_t ticks) noexcept {
+    ms_ = (static_cast<uint64_t>(ticks) * 86400000ull + kTicksPerDay - 1) / kTicksPerDay;
+  }
   void AdvanceMs(uint64_t ms) noexcept { ms_ += ms; }
   void SetNow(const LocalDateTime& now) noexcept { now_ = now; }
-  // Every sleep so far, in order (milliseconds).
+  // Every sleep so far, in order (milliseconds); the first kMaxSleeps are kept.
   const uint64_t* sleeps() const noexcept { return sleeps_; }
   int sleep_count() const noexcept { return sleep_count_; }
   uint64_t total_slept_ms() const noexcept { return total_slept_ms_; }

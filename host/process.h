@@ -8,7 +8,8 @@
 
 namespace host {
 
-// An environment variable's value (code page 437), or nothing when unset.
+// An environment variable's value (code page 437), or nothing when unset or
+// when the value has no code-page-437 form.
 std::optional<std::string> GetEnv(const std::string& name) noexcept;
 // Sets or replaces an environment variable (tests and the driver's own use).
 void SetEnv(const std::string& name, const std::string& value) noexcept;
@@ -24,6 +25,10 @@ void SetOwnPathForTest(const std::string& path) noexcept;
 // everything in it; it is also removed at every exit of the program.
 std::string WorkDir() noexcept;
 void RemoveWorkDir() noexcept;
+
+// A procedure that puts the terminal back as it was found; Terminate calls it
+// (nullptr: none).
+void SetTerminalRestoreHook(void (*hook)()) noexcept;
 
 // Ends the process at once with the exit code, after restoring the terminal;
 // runs no exit procedures (those are run by the exit chain before this).
