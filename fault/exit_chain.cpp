@@ -7,14 +7,18 @@ namespace {
 
 ExitProc g_chain[kMaxExitProcs];
 int g_count = 0;
+int g_exit_code = 0;
+bool g_halting = false;
 
 }  // namespace
 
 bool InstallExitProc(ExitProc proc) noexcept {
-  if (g_count >= kMaxExitProcs) return false;
+  if (proc == nullptr || g_count >= kMaxExitProcs) return false;
   g_chain[g_count++] = proc;
   return true;
 }
+
+int ExitProcCount() noexcept { return g_count; }
 
 void RunExitChain() noexcept {
   while (g_count > 0) {
@@ -23,11 +27,23 @@ void RunExitChain() noexcept {
   }
 }
 
+int ExitCode() noexcept { return g_exit_code; }
+void SetExitCode(int exit_code) noexcept { g_exit_code = exit_code; }
+bool Halting() noexcept { return g_halting; }
+
 [[noreturn]] void Halt(int exit_code) noexcept {
+  // A nested Halt (from an exit procedure) runs the rest of the chain itself
+  // and ends the program, so the outer one never resumes.
+  g_exit_code = exit_code;
+  g_halting = true;
   RunExitChain();
-  host::Terminate(exit_code);
+  host::Terminate(g_exit_code);
 }
 
-void ClearExitChainForTest() noexcept { g_count = 0; }
+void ClearExitChainForTest() noexcept {
+  g_count = 0;
+  g_exit_code = 0;
+  g_halting = false;
+}
 
 }  // namespace fault

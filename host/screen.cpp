@@ -151,8 +151,11 @@ void WriteFlexible(std::string_view text, int row, int column, const uint8_t att
   for (char c : text) {
     const auto character = static_cast<uint8_t>(c);
     switch (character) {
-      case kCharSelectFirst: attribute = attributes[1]; break;
-      case kCharSelectSecond: attribute = attributes[2]; break;
+      // Characters 1 and 2 switch their attribute on, or back off to the base
+      // when it is already on: a caption stored as "\x01R\x01etry" shows only
+      // the R in the alternate attribute.
+      case kCharSelectFirst: attribute = attribute == attributes[1] ? attributes[0] : attributes[1]; break;
+      case kCharSelectSecond: attribute = attribute == attributes[2] ? attributes[0] : attributes[2]; break;
       case kCharSelectBase: attribute = attributes[0]; break;
       default: PutCell(index++, character, attribute); break;
     }

@@ -103,9 +103,10 @@ KitSwitches& Switches() noexcept;
 // all in `attribute`. No character is interpreted.
 void WriteDirect(std::string_view text, int row, int column, uint8_t attribute) noexcept;
 
-// Flexible write: characters 1, 2 and 3 take no cell and select the attribute
-// for what follows: 1 -> attributes[1], 2 -> attributes[2], 3 ->
-// attributes[0] (back to the base). Writing starts in attributes[0]. Every
+// Flexible write: characters 1, 2 and 3 take no cell and switch the attribute
+// for what follows: 1 switches attributes[1] on, or back to attributes[0] when
+// it is on; 2 does the same with attributes[2]; 3 goes back to attributes[0].
+// Writing starts in attributes[0]. Every
 // other character is written as it is. `attributes` holds 4 entries;
 // attributes[3] is kept for the kit's fourth slot and is not shown.
 void WriteFlexible(std::string_view text, int row, int column, const uint8_t attributes[4]) noexcept;

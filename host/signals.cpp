@@ -25,6 +25,7 @@ int g_wake_write = -1;
 bool g_stop_installed = false;
 struct sigaction g_saved_stop[kStopSignalCount];
 StopHook g_stop_hook = nullptr;
+int g_critical_depth = 0;
 
 void OnStopSignal(int signal_number) {
   const int saved_errno = errno;
@@ -165,8 +166,17 @@ void SetStopHook(StopHook hook) noexcept { g_stop_hook = hook; }
 
 void ServicePendingStop() noexcept {
   DrainWakePipe();
-  if (g_stop_signal != 0 && g_stop_hook != nullptr) g_stop_hook();
+  if (g_stop_signal != 0 && g_critical_depth == 0 && g_stop_hook != nullptr) g_stop_hook();
 }
+
+void BeginCriticalSection() noexcept { ++g_critical_depth; }
+
+void EndCriticalSection() noexcept {
+  if (g_critical_depth > 0) --g_critical_depth;
+  if (g_critical_depth == 0) ServicePendingStop();
+}
+
+bool InCriticalSection() noexcept { return g_critical_depth > 0; }
 
 bool InstallFaultSignals(FaultHook hook) noexcept {
   g_fault_hook = hook;

@@ -34,9 +34,26 @@ int StopWakeFd() noexcept;
 using StopHook = void (*)();
 void SetStopHook(StopHook hook) noexcept;
 // Called by wait points outside any signal handler: runs the stop hook when
-// a stop request is pending (the hook may end the program, or return when
-// it must wait, e.g. inside an archive rebuild). Drains the wake pipe.
+// a stop request is pending and no critical section is open (the hook
+// normally ends the program). Drains the wake pipe.
 void ServicePendingStop() noexcept;
+
+// Critical sections: an archive rebuild runs inside one, so that a stop
+// request never ends the program halfway through it. Sections nest; while
+// one is open ServicePendingStop leaves the request pending, and ending the
+// outermost section serves it (the program may end right there).
+void BeginCriticalSection() noexcept;
+void EndCriticalSection() noexcept;
+bool InCriticalSection() noexcept;
+
+// Holds a critical section for the life of a scope.
+class CriticalSection {
+ public:
+  CriticalSection() noexcept { BeginCriticalSection(); }
+  ~CriticalSection() { EndCriticalSection(); }
+  CriticalSection(const CriticalSection&) = delete;
+  CriticalSection& operator=(const CriticalSection&) = delete;
+};
 
 // ---- Synchronous faults -----------------------------------------------------
 

@@ -79,6 +79,13 @@ TEST_F(ScreenTest, FlexibleWriteSwitchesAttributesWithControlCharacters) {
   const uint8_t expected[] = {0x70, 0x74, 0x1E, 0x70, 0x74};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(Attr(4, 10 + i), expected[i]) << "cell " << i;
   EXPECT_EQ(CellAt(4, 15), MakeCell(' ', 7));
+
+  // A second 1 switches the alternate attribute off again: only the hot letter
+  // of "\x01R\x01etry" is in attributes[1].
+  WriteFlexible("\x01R\x01etry", 6, 1, attributes);
+  EXPECT_EQ(Text(6, 1, 5), "Retry");
+  EXPECT_EQ(Attr(6, 1), 0x74);
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(Attr(6, 1 + i), 0x70) << "cell " << i;
 }
 
 TEST_F(ScreenTest, AttributeChangeKeepsCharacters) {
