@@ -82,7 +82,7 @@ TEST_F(ScreenTest, FlexibleWriteSwitchesAttributesWithControlCharacters) {
 
   // A second 1 switches the alternate attribute off again: only the hot letter
   // of "\x01R\x01etry" is in attributes[1].
-  WriteFlexible("\x01R\x01etry", 6, 1, attributes);
+  WriteFlexible("\x01R\x01" "etry", 6, 1, attributes);
   EXPECT_EQ(Text(6, 1, 5), "Retry");
   EXPECT_EQ(Attr(6, 1), 0x74);
   for (int i = 1; i < 5; ++i) EXPECT_EQ(Attr(6, 1 + i), 0x70) << "cell " << i;
