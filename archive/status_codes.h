@@ -82,6 +82,10 @@ constexpr StatusCode kStatusNotAnArchive = 9965;
 constexpr StatusCode kStatusNotZip = 9966;               // text only
 // Adding with an empty list of files (no text of its own).
 constexpr StatusCode kStatusNoFilesToAdd = 9967;
+// A file to add would get a stored name longer than the header can hold.
+constexpr StatusCode kStatusNameTooLong = 9970;
+// Another program holds the collection directory's lock.
+constexpr StatusCode kStatusCollectionBusy = 9971;
 
 // Raised codes (kRaisedStatusBase + a table value).
 // A directory read finds no entry that passes the name filter.

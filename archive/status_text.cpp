@@ -62,6 +62,8 @@ constexpr StatusRow kStatusTexts[] = {
     {kStatusBadFormat, "Bad archive file format"},
     {kStatusNotAnArchive, "Not an LZH file"},
     {kStatusNotZip, "Not a ZIP file"},
+    {kStatusNameTooLong, "Stored name longer than 68 characters"},
+    {kStatusCollectionBusy, "Collection is in use by another program"},
 };
 
 }  // namespace

@@ -9,5 +9,12 @@ class App;
 namespace tools {
 
 void AddListCommand(CLI::App& app, int* exit_code);
+void AddTestCommand(CLI::App& app, int* exit_code);
+void AddExtractCommand(CLI::App& app, int* exit_code);
+void AddConvertCommand(CLI::App& app, int* exit_code);
+void AddInstallerCommand(CLI::App& app, int* exit_code);
+void AddAddCommand(CLI::App& app, int* exit_code);
+void AddDeleteCommand(CLI::App& app, int* exit_code);
+void AddPackCommand(CLI::App& app, int* exit_code);
 
 }  // namespace tools

@@ -13,6 +13,7 @@
 #include "archive/status_codes.h"
 #include "host/cp437.h"
 #include "tools/commands.h"
+#include "tools/edit_support.h"
 
 namespace tools {
 namespace {
@@ -96,7 +97,7 @@ int Run(const ListOptions& options, std::ostream& out, std::ostream& err) {
                                                                           archive::DisposeList);
   archive::CurrentArchive& current = archive::Current();
   if (list == nullptr) {
-    err << "vrn: " << options.archive << ": status " << current.status << "\n";
+    err << StatusLine(options.archive, current.status) << "\n";
     return 1;
   }
   list->sortOrder = sort_order;
@@ -107,7 +108,7 @@ int Run(const ListOptions& options, std::ostream& out, std::ostream& err) {
       return 1;
     }
     if (!archive::AddNameSpec(&list->nameFilter, cp437, true)) {
-      err << "vrn: " << options.archive << ": status " << current.status << "\n";
+      err << StatusLine(options.archive, current.status) << "\n";
       return 1;
     }
   }
@@ -150,7 +151,7 @@ int Run(const ListOptions& options, std::ostream& out, std::ostream& err) {
   }
 
   if (walk_status != archive::kStatusOk) {
-    err << "vrn: " << options.archive << ": status " << walk_status << "\n";
+    err << StatusLine(options.archive, walk_status) << "\n";
     return 1;
   }
   return 0;

@@ -16,7 +16,7 @@ struct ListOptions {
 
 // Lists the archive's entries to out and reports failures to err. Returns the
 // exit code: 0 when the directory walk ended with status 0 (a missing
-// trailer is no failure), else 1 with "vrn: ARCHIVE: status N" on err.
+// trailer is no failure), else 1 with "vrn: ARCHIVE: TEXT (N)" on err.
 int RunListCommand(const ListOptions& options, std::ostream& out, std::ostream& err) noexcept;
 
 }  // namespace tools

@@ -12,6 +12,13 @@ int VrnMain(int argc, char** argv) {
   app.require_subcommand(1);
   int exit_code = 0;
   AddListCommand(app, &exit_code);
+  AddTestCommand(app, &exit_code);
+  AddExtractCommand(app, &exit_code);
+  AddConvertCommand(app, &exit_code);
+  AddInstallerCommand(app, &exit_code);
+  AddAddCommand(app, &exit_code);
+  AddDeleteCommand(app, &exit_code);
+  AddPackCommand(app, &exit_code);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

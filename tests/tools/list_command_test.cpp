@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "archive/current_archive.h"
+#include "archive/status_text.h"
 #include "tests/archive/archive_test_util.h"
 #include "tools/vrn_main.h"
 
@@ -91,7 +92,9 @@ TEST_F(ListCommandTest, JsonOfDamagedAndMissingArchives) {
     EXPECT_EQ(doc["trailer"].is_null(), !c.trailer);
     EXPECT_EQ(doc["entries"].size(), c.entries);
     EXPECT_EQ(run.exit_code, c.status == 0 ? 0 : 1);
-    EXPECT_EQ(run.err, c.status == 0 ? "" : "vrn: " + c.file + ": status " + std::to_string(c.status) + "\n");
+    EXPECT_EQ(run.err, c.status == 0 ? ""
+                                     : "vrn: " + c.file + ": " + archive::StatusText(c.status) + " (" +
+                                           std::to_string(c.status) + ")\n");
   }
 }
 
@@ -122,7 +125,7 @@ TEST_F(ListCommandTest, NoEntryPassingTheFilterPrintsOnlyTheTrailer) {
   const ListRun run = List({Packet(), {"*.TXT"}, "number", false});
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.out, "Trailer: \"VORN FILES AFTER : 03/06/97\", 106 entries\n");
-  EXPECT_EQ(run.err, "vrn: " + Packet() + ": status 19906\n");
+  EXPECT_EQ(run.err, "vrn: " + Packet() + ": No files in VORN file (19906)\n");
   const ListRun none = List({archive_test::FixturesDir() + "/collection/FILES.VRN", {}, "date", false});
   EXPECT_EQ(none.exit_code, 0);
   EXPECT_EQ(none.out.substr(none.out.rfind('\n', none.out.size() - 2) + 1), "no trailer\n");
