@@ -5,7 +5,9 @@
 // any decoder of the format and vice versa, byte for byte. The speed comes
 // from the data layout (16-bit node indices, one linear output buffer that
 // doubles as the decoder's window, a 64-bit bit buffer in both directions,
-// eight-byte string comparison), never from changing a decision.
+// eight-byte string comparison), from branch-free bookkeeping in the match
+// search and from reusing the path a symbol was coded along for its tree
+// update, never from changing a decision.
 #include "archive/lzhuf.h"
 
 #include <array>
@@ -120,50 +122,46 @@ class HuffmanTree {
   }
 
   // Counts one more occurrence of symbol c, swapping subtrees so that the
-  // frequencies stay ordered. The swap partner is the last node of the run
-  // of equal counts.
-  void Update(int c) {
-    if (freq_[kR] == kLzhufMaxFrequency) Rebuild();
+  // frequencies stay ordered; the swap partner is the last node of the run
+  // of equal counts. path[0..count-1] is the symbol's leaf-to-root path
+  // (path[count - 1] is the root), as found by the caller while coding it.
+  // Until the first swap the nodes to count are exactly
+  // that path, so the loads do not wait for one another; after a swap the
+  // walk goes on through the parent links.
+  void UpdateAlong(int c, const uint16_t* path, int count) {
+    if (__builtin_expect(freq_[kR] == kLzhufMaxFrequency, 0)) {
+      Rebuild();
+      Climb(prnt_[c + kT]);
+      return;
+    }
     uint16_t* const freq = freq_;
-    uint16_t* const son = son_;
-    uint16_t* const prnt = prnt_;
-    c = prnt[c + kT];
-    do {
-      const unsigned k = ++freq[c];
-      if (k > freq[c + 1]) {
-        int l = c + 1;
-        while (k > freq[++l]) {
-        }
-        --l;
-        freq[c] = freq[l];
-        freq[l] = static_cast<uint16_t>(k);
-        const int i = son[c];
-        prnt[i] = static_cast<uint16_t>(l);
-        if (i < kT) prnt[i + 1] = static_cast<uint16_t>(l);
-        const int j = son[l];
-        son[l] = static_cast<uint16_t>(i);
-        prnt[j] = static_cast<uint16_t>(c);
-        if (j < kT) prnt[j + 1] = static_cast<uint16_t>(c);
-        son[c] = static_cast<uint16_t>(j);
-        c = l;
+    for (int d = 0; d < count; ++d) {
+      const int n = path[d];
+      const unsigned k = ++freq[n];
+      if (__builtin_expect(k > freq[n + 1], 0)) {
+        const int l = Swap(n, k);
+        if (prnt_[l] != 0) Climb(prnt_[l]);
+        return;
       }
-      c = prnt[c];
-    } while (c != 0);
+    }
   }
 
   // The code of symbol c, right-aligned (the bit nearest the root highest),
-  // and its length. The tree is a Huffman tree for counts whose total stays
-  // at most 0x8000 (below the 24th Fibonacci number), so a code has fewer
-  // than 24 bits.
-  void CodeOf(int c, uint32_t* code, int* length) const {
+  // and its length; path[0..length] receives the nodes from the leaf up to
+  // the root. The tree is a Huffman tree for counts whose total stays at
+  // most 0x8000 (below the 24th Fibonacci number), so a code has fewer than
+  // 24 bits.
+  void CodeOf(int c, uint32_t* code, int* length, uint16_t* path) const {
     uint32_t bits = 0;
     int len = 0;
     int k = prnt_[c + kT];
     do {
+      path[len] = static_cast<uint16_t>(k);
       bits |= static_cast<uint32_t>(k & 1) << len;
       ++len;
       k = prnt_[k];
     } while (k != kR);
+    path[len] = kR;
     *code = bits;
     *length = len;
   }
@@ -171,6 +169,41 @@ class HuffmanTree {
   const uint16_t* son() const { return son_; }
 
  private:
+  // Counts one more occurrence at node c and at every node above it.
+  void Climb(int c) {
+    uint16_t* const freq = freq_;
+    const uint16_t* const prnt = prnt_;
+    do {
+      const unsigned k = ++freq[c];
+      if (k > freq[c + 1]) c = Swap(c, k);
+      c = prnt[c];
+    } while (c != 0);
+  }
+
+  // Node c has just been counted up to k, beyond its right neighbour: gives
+  // it the place of l, the last node of the run of c's old count, by
+  // exchanging their subtrees. Returns l, where the counting goes on.
+  int Swap(int c, unsigned k) {
+    uint16_t* const freq = freq_;
+    uint16_t* const son = son_;
+    uint16_t* const prnt = prnt_;
+    int l = c + 1;
+    while (k > freq[++l]) {
+    }
+    --l;
+    freq[c] = freq[l];
+    freq[l] = static_cast<uint16_t>(k);
+    const int i = son[c];
+    prnt[i] = static_cast<uint16_t>(l);
+    if (i < kT) prnt[i + 1] = static_cast<uint16_t>(l);
+    const int j = son[l];
+    son[l] = static_cast<uint16_t>(i);
+    prnt[j] = static_cast<uint16_t>(c);
+    if (j < kT) prnt[j + 1] = static_cast<uint16_t>(c);
+    son[c] = static_cast<uint16_t>(j);
+    return l;
+  }
+
   // Halves every leaf count (rounding up) and builds the internal nodes
   // again; a new internal node goes after every node of equal count.
   void Rebuild() {
@@ -262,27 +295,35 @@ class Encoder {
     const uint8_t* const key = &text_[r];
     int p = kN + 1 + key[0];
     Rson(r) = Lson(r) = kNil;
-    int length = 0;
-    unsigned position = 0;
+    unsigned best = kWindowMask;  // rank of "no match, position 0", see below
     int left_prefix = 1;   // common prefix with the nearest smaller node
     int right_prefix = 1;  // ... and with the nearest greater node
     int go_right = 1;
     for (;;) {
-      uint16_t& child = go_right ? Rson(p) : Lson(p);
+      // Both children come in one load whose address depends only on p, so
+      // it overlaps the string comparison that picks between them.
+      uint32_t pair;
+      std::memcpy(&pair, &kids_[2 * p], sizeof pair);
+      const int shift =
+          (std::endian::native == std::endian::little ? go_right : 1 - go_right) * 16;
+      const int child = static_cast<int>((pair >> shift) & 0xFFFF);
       if (__builtin_expect(child == kNil, 0)) {
-        child = static_cast<uint16_t>(r);
+        kids_[2 * p + go_right] = static_cast<uint16_t>(r);
         dad_[r] = static_cast<uint16_t>(p);
-        match_length_ = length;
-        match_position_ = position;
+        match_length_ = static_cast<int>(best >> 12);
+        match_position_ = kWindowMask - (best & kWindowMask);
         return;
       }
       p = child;
       const int i = MatchLength(
           key, &text_[p],
           left_prefix < right_prefix ? left_prefix : right_prefix, &go_right);
+      // The best match so far as one number: longer first, then nearer.
+      // Keeping the maximum needs no branch that depends on the data.
       const unsigned here = static_cast<unsigned>(((r - p) & kWindowMask) - 1);
-      if (i > length || (i == length && here < position)) position = here;
-      if (i > length) length = i;
+      const unsigned rank =
+          (static_cast<unsigned>(i) << 12) | (kWindowMask - here);
+      best = rank > best ? rank : best;
       if (i >= kF) break;
       if (go_right) {
         left_prefix = i;
@@ -290,8 +331,8 @@ class Encoder {
         right_prefix = i;
       }
     }
-    match_length_ = length;
-    match_position_ = position;
+    match_length_ = kF;
+    match_position_ = kWindowMask - (best & kWindowMask);
     dad_[r] = dad_[p];
     Lson(r) = Lson(p);
     Rson(r) = Rson(p);
@@ -355,9 +396,10 @@ class Encoder {
   void EncodeSymbol(int c) {
     uint32_t code;
     int length;
-    tree_.CodeOf(c, &code, &length);
+    uint16_t path[kCodes];
+    tree_.CodeOf(c, &code, &length, path);
     PutBits(code, length);
-    tree_.Update(c);
+    tree_.UpdateAlong(c, path, length + 1);
   }
 
   void EncodePosition(unsigned position) {
@@ -418,7 +460,7 @@ class Encoder {
   // Search-tree children, interleaved so that a comparison result picks
   // the next node without a branch: kids_[2 p] is the left child of p and
   // kids_[2 p + 1] the right one. Nodes kN + 1 + c are the tree roots.
-  uint16_t kids_[2 * (kN + 257)];
+  alignas(4) uint16_t kids_[2 * (kN + 257)];
   uint16_t dad_[kN + 1];
 
   uint16_t& Lson(int p) { return kids_[2 * p]; }
@@ -611,9 +653,16 @@ LzhufDecodeResult Decoder::Run(uint32_t unpacked_size) {
   do {
     Refill();
     if (status_ != kLzhufOk) break;
+    // The nodes passed go into path[] from the root down, so that the
+    // update can count them up without following the parent links.
+    uint16_t path[kCodes];
+    uint16_t* down = &path[kCodes - 1];
+    *down = kR;
     int c = son[kR];
     while (c < kT) {
-      c = son[c + static_cast<int>(bit_buffer_ >> 63)];
+      const int node = c + static_cast<int>(bit_buffer_ >> 63);
+      *--down = static_cast<uint16_t>(node);
+      c = son[node];
       bit_buffer_ <<= 1;
       --bit_count_;
     }
@@ -622,7 +671,7 @@ LzhufDecodeResult Decoder::Run(uint32_t unpacked_size) {
       status_ = kLzhufReadPastEnd;
       break;
     }
-    tree_.Update(c);
+    tree_.UpdateAlong(c, down, static_cast<int>(&path[kCodes] - down));
     if (c < kFirstMatchSymbol) {
       out_[w++] = static_cast<uint8_t>(c);
       --remaining;
