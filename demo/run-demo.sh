@@ -17,12 +17,18 @@ echo
 echo "Starting the installer in $scratch/collection (Enter confirms the path, Esc quits)..."
 sleep 1
 rc=0
-(cd "$scratch/collection" && "$scratch/VORNDEMO") || rc=$?
+# VORN is unset for the run, so that the installer offers the scratch
+# collection and never a real one that the variable may name.
+(cd "$scratch/collection" && env -u VORN "$scratch/VORNDEMO") || rc=$?
 echo
 echo "The installer ended with exit code $rc."
 echo "The scratch collection is in: $scratch/collection"
 echo "List an archive with, for example:"
 echo "  $build/vrn list $scratch/collection/CRT.VRN"
+echo "or all of them:"
+echo "  for f in $scratch/collection/*.VRN; do $build/vrn list \"\$f\"; done"
 echo "Run the installer again (it adds nothing the second time):"
-echo "  (cd $scratch/collection && $scratch/VORNDEMO)"
+echo "  (cd $scratch/collection && env -u VORN $scratch/VORNDEMO)"
+echo "or without the screen:"
+echo "  $scratch/VORNDEMO --batch $scratch/collection"
 exit "$rc"

@@ -1,0 +1,309 @@
+#!/usr/bin/env bash
+# End-to-end runs of the installer in a real terminal: tmux panes of 80 x 25
+# (and 70 x 20), TERM=xterm-256color, on scratch copies of the demo
+# collection and, when the shared fixtures are there, of the sample
+# collection with its packet. Each run's exit code is written to a file by
+# the shell that runs it; every wait is bounded.
+#
+# usage: update_e2e.sh BUILD_DIR [FIXTURES_DIR]     (exit 77: skipped)
+set -u
+build=$(cd "$1" && pwd)
+fixtures=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+
+for tool in tmux python3 setsid; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+vrn=$build/vrn
+scratch=$(mktemp -d /tmp/ve2e.XXXXXX)
+sock=vorn-e2e-$$
+T() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() {
+  T kill-server >/dev/null 2>&1
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+# The work directories of the runs go here; it must be empty after each.
+export TMPDIR=$scratch/tmp
+mkdir -p "$TMPDIR"
+
+sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
+
+# The packets and installers.
+bash "$source_dir/demo/make-demo-data.sh" "$vrn" "$scratch/demo" >/dev/null || {
+  echo "FAIL: the demo data could not be made"
+  exit 1
+}
+"$vrn" installer "$scratch/demo/PACKET.VRN" -o "$scratch/installer-demo" >/dev/null || exit 1
+have_fixtures=0
+if [ -n "$fixtures" ] && [ -f "$fixtures/packet/SAMPLE.VRN" ]; then
+  have_fixtures=1
+  "$vrn" installer "$fixtures/packet/SAMPLE.VRN" -o "$scratch/installer-sample" >/dev/null || exit 1
+else
+  echo "note: no shared fixtures; the sample-collection runs are skipped"
+fi
+
+# A packet whose 10th entry has one byte of its body changed.
+python3 - "$vrn" "$scratch/demo/PACKET.VRN" "$scratch/DAMAGED.VRN" <<'EOF'
+import json, subprocess, sys
+vrn, source, target = sys.argv[1:4]
+entry = json.loads(subprocess.run([vrn, "list", "--json", source], check=True, capture_output=True).stdout)["entries"][9]
+data = bytearray(open(source, "rb").read())
+data[entry["dataOffset"] + entry["packedSize"] // 2] ^= 0x5A
+open(target, "wb").write(data)
+EOF
+"$vrn" installer "$scratch/DAMAGED.VRN" -o "$scratch/installer-damaged" >/dev/null || exit 1
+
+# copy_collection NAME SOURCE: a writable scratch copy; prints its path.
+copy_collection() {
+  local dir=$scratch/runs/$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  cp -r "$2" "$dir/coll"
+  chmod -R u+w "$dir/coll"
+  echo "$dir/coll"
+}
+
+n=0
+# start NAME COLS ROWS DIR ENV... -- PROGRAM: runs PROGRAM in DIR in a new
+# pane; its exit code goes to $scratch/NAME.rc, everything it writes to the
+# terminal to $scratch/NAME.log, and "AFTER-RUN" is printed once it ended.
+# The shell then stays, since tmux may drop what a dying pane wrote last.
+start() {
+  local name=$1 cols=$2 rows=$3 dir=$4
+  shift 4
+  local envs=()
+  while [ "$1" != "--" ]; do
+    envs+=("$1")
+    shift
+  done
+  shift
+  rm -f "$scratch/$name.rc" "$scratch/$name.log"
+  local cmd
+  cmd="sleep 0.3; cd '$dir' && env -u VORN TERM=xterm-256color ${envs[*]} $*; echo \$? > '$scratch/$name.rc'; printf 'AFTER-RUN\\n'; sleep 600"
+  T new-session -d -s "$name" -x "$cols" -y "$rows" "$cmd"
+  T pipe-pane -t "$name" -o "cat >> '$scratch/$name.log'"
+  n=$((n + 1))
+}
+
+screen_of() { T capture-pane -p -t "$1" 2>/dev/null; }
+
+# wait_screen NAME TEXT [SECONDS]: true once TEXT is on the pane.
+wait_screen() {
+  local deadline=$((SECONDS + ${3:-10}))
+  while [ $SECONDS -lt "$deadline" ]; do
+    if screen_of "$1" | grep -qF -- "$2"; then return 0; fi
+    sleep 0.05
+  done
+  echo "--- screen of $1:"
+  screen_of "$1"
+  return 1
+}
+
+# wait_rc NAME [SECONDS]: prints the run's exit code, or "timeout".
+wait_rc() {
+  local deadline=$((SECONDS + ${2:-60}))
+  while [ $SECONDS -lt "$deadline" ]; do
+    if [ -s "$scratch/$1.rc" ]; then
+      cat "$scratch/$1.rc"
+      return
+    fi
+    sleep 0.1
+  done
+  echo timeout
+}
+
+# finish NAME EXPECTED_RC WHAT: checks the exit code, that the terminal was
+# left as found (normal screen, cursor visible, no attributes left set) and
+# that the work directory is gone; then closes the pane.
+finish() {
+  local name=$1 want=$2 what=$3 rc
+  rc=$(wait_rc "$name")
+  if [ "$rc" != "$want" ]; then
+    fail "$what: exit code $rc, want $want"
+  else
+    pass "$what: exit code $rc"
+  fi
+  if wait_screen "$name" AFTER-RUN 5; then
+    local state line
+    state=$(T display -p -t "$name" '#{alternate_on} #{cursor_flag}')
+    line=$(T capture-pane -p -e -t "$name" | grep -F AFTER-RUN)
+    if [ "$state" != "0 1" ] || [ "$line" != "AFTER-RUN" ]; then
+      fail "$what: terminal not restored (alternate screen, cursor: $state; line: $(printf '%q' "$line"))"
+    fi
+  else
+    fail "$what: the shell did not come back"
+  fi
+  if [ -n "$(ls -A "$TMPDIR")" ]; then
+    fail "$what: work directory left behind: $(ls -A "$TMPDIR")"
+    rm -rf "${TMPDIR:?}"/*
+  fi
+  T kill-session -t "$name" >/dev/null 2>&1
+}
+
+expect_screen() {  # NAME TEXT WHAT
+  if wait_screen "$1" "$2" 10; then pass "$3"; else fail "$3: \"$2\" not shown"; fi
+}
+
+# What the program wrote to the terminal, without the control sequences.
+log_text() { sed -E 's/\x1b\[[0-9;?]*[ -/]*[@-~]//g; s/\x1b[()][0-9A-Za-z]//g; s/\x1b[=>]//g' "$scratch/$1.log"; }
+
+expect_log() {  # NAME PATTERN WHAT: the pattern was drawn at some moment
+  if log_text "$1" | grep -aqE -- "$2"; then pass "$3"; else fail "$3: /$2/ never drawn"; fi
+}
+
+T new-session -d -s keep -x 80 -y 25 "sleep 3600"
+
+# --- A full run in the collection's own directory, then a second one -------
+full_run() {  # LABEL INSTALLER SOURCE
+  local label=$1 installer=$2 coll before
+  coll=$(copy_collection "$label" "$3")
+  start "$label" 80 25 "$coll" -- "$installer"
+  expect_screen "$label" "VORN Disk Update Program" "$label: the title"
+  expect_screen "$label" "This program will install the new VORN snippets for May, 1997." "$label: the introduction"
+  expect_screen "$label" "VORN Files Path : $coll/" "$label: the current directory is offered"
+  expect_log "$label" "Finding VORN path" "$label: the status box"
+  T send-keys -t "$label" Enter
+  finish "$label" 0 "$label: Enter runs the update"
+  expect_log "$label" "Update VORN : VORN9705" "$label: the progress window"
+  expect_log "$label" "[0-9]+ +[A-Z]+\.VRN [A-Za-z]" "$label: the entry lines"
+  expect_log "$label" "0%\.+50%\.+100%" "$label: the bar's scale"
+  expect_log "$label" "Time : [0-9]{2}:[0-9]{2}" "$label: the elapsed time"
+  before=$(sums "$coll")
+  start "$label-again" 80 25 "$coll" -- "$installer"
+  expect_screen "$label-again" "VORN Files Path : $coll/" "$label: second run offers the directory"
+  T send-keys -t "$label-again" Enter
+  finish "$label-again" 0 "$label: second run"
+  if [ "$before" == "$(sums "$coll")" ]; then pass "$label: second run changes no byte"; else fail "$label: second run changed the collection"; fi
+  FULL_RUN_DIR=$coll
+}
+
+full_run demo "$scratch/installer-demo" "$scratch/demo/collection"
+coll=$FULL_RUN_DIR
+if "$vrn" test "$coll"/*.VRN >/dev/null 2>&1 && [ -f "$coll/TIMING.VRN" ] && [ -f "$coll/KEYBOARD.VRN" ] &&
+  ! "$vrn" list "$coll/SORTING.VRN" | grep -q EE2ECC1E; then
+  pass "demo: archives sound, new archives made, obsolete snippet gone"
+else
+  fail "demo: the collection is not as expected"
+fi
+
+if [ $have_fixtures = 1 ]; then
+  full_run sample "$scratch/installer-sample" "$fixtures/collection"
+  if python3 "$here/compare_collection.py" "$vrn" "$FULL_RUN_DIR" "$fixtures/collection-expected.json"; then
+    pass "sample: the collection is exactly as expected"
+  else
+    fail "sample: the collection differs from collection-expected.json"
+  fi
+fi
+
+# --- The suggestion: VORN names the collection; Esc at the prompt ---------
+coll=$(copy_collection vorn "$scratch/demo/collection")
+mkdir -p "$scratch/runs/vorn/elsewhere"
+before=$(sums "$coll")
+start vorn 80 25 "$scratch/runs/vorn/elsewhere" "VORN='$coll'" -- "$scratch/installer-demo"
+expect_screen vorn "VORN Files Path : $coll/" "VORN: its directory is offered"
+T send-keys -t vorn Escape
+finish vorn 0 "VORN: Esc at the prompt"
+if [ "$before" == "$(sums "$coll")" ]; then pass "VORN: Esc changes nothing"; else fail "VORN: Esc changed the collection"; fi
+
+# --- The suggestion: found along PATH; a directory that does not exist ----
+coll=$(copy_collection path "$scratch/demo/collection")
+mkdir -p "$scratch/runs/path/elsewhere"
+before=$(sums "$coll")
+start path 80 25 "$scratch/runs/path/elsewhere" "PATH='$coll:$PATH'" -- "$scratch/installer-demo"
+expect_screen path "VORN Files Path : $coll/" "PATH: the directory found along PATH is offered"
+T send-keys -t path -l "$scratch/no/such/dir"
+T send-keys -t path Enter
+finish path 0 "PATH: a directory that does not exist"
+if [ "$before" == "$(sums "$coll")" ]; then pass "PATH: nothing changed"; else fail "PATH: the collection changed"; fi
+
+# --- Esc during the install loop ------------------------------------------
+if [ $have_fixtures = 1 ]; then
+  coll=$(copy_collection esc "$fixtures/collection")
+  start esc 80 25 "$coll" -- "$scratch/installer-sample"
+  expect_screen esc "VORN Files Path : $coll/" "Esc in the loop: prompt"
+  T send-keys -t esc Enter
+  T send-keys -t esc Escape
+  finish esc 0 "Esc in the loop"
+  installed=$(for f in "$coll"/*.VRN; do "$vrn" list --json "$f"; done |
+    python3 -c 'import json,sys; d=sys.stdin.read(); dec=json.JSONDecoder(); i=0; t=0
+while i < len(d):
+    if d[i].isspace(): i += 1; continue
+    o, i = dec.raw_decode(d, i); t += len(o["entries"])
+print(t)')
+  complete=$(python3 -c 'import json,sys; print(sum(a.get("entryCount", 0) for a in json.load(open(sys.argv[1]))["archives"].values()))' \
+    "$fixtures/collection-expected.json")
+  if "$vrn" test "$coll"/*.VRN >/dev/null 2>&1 && [ ! -e "$coll/CMDLINE.VRN" ] && [ "$installed" -lt "$complete" ]; then
+    pass "Esc in the loop: stopped early ($installed entries) with every archive sound, after the removal"
+  else
+    fail "Esc in the loop: $installed entries, or an archive fails vrn test, or the removal did not run"
+  fi
+  # The rest of the update then brings the collection to the expected state.
+  (cd "$coll" && "$scratch/installer-sample" --batch . >/dev/null 2>&1)
+  if python3 "$here/compare_collection.py" "$vrn" "$coll" "$fixtures/collection-expected.json" >/dev/null; then
+    pass "Esc in the loop: a later run completes the update"
+  else
+    fail "Esc in the loop: a later run does not reach the expected state"
+  fi
+fi
+
+# --- A damaged packet -----------------------------------------------------
+coll=$(copy_collection damaged "$scratch/demo/collection")
+before=$(sums "$coll")
+start damaged 80 25 "$coll" -- "$scratch/installer-damaged"
+expect_screen damaged "ERROR : VORN file. Bad CRC, file is probably corrupted" "damaged packet: the message"
+T send-keys -t damaged Space
+finish damaged 1 "damaged packet"
+if [ "$before" == "$(sums "$coll")" ]; then pass "damaged packet: nothing changed"; else fail "damaged packet: the collection changed"; fi
+if log_text damaged | grep -aqF "This program will install"; then
+  fail "damaged packet: the introduction was shown before the check"
+fi
+
+# --- No terminal ------------------------------------------------------------
+coll=$(copy_collection noterm "$scratch/demo/collection")
+before=$(sums "$coll")
+want="vorn-update: this program needs an interactive terminal of at least 80 × 25; use --batch to run without one"
+check_no_terminal() {  # WHAT COMMAND...
+  local what=$1 rc err
+  shift
+  err=$(cd "$coll" && "$@" 2>&1 </dev/null >/dev/null)
+  rc=$?
+  if [ $rc = 1 ] && [ "$err" == "$want" ]; then pass "$what"; else fail "$what: exit code $rc, stderr: $err"; fi
+}
+check_no_terminal "TERM=dumb" env -u VORN TERM=dumb "$scratch/installer-demo"
+check_no_terminal "TERM unset" env -u VORN -u TERM "$scratch/installer-demo"
+check_no_terminal "no controlling terminal" setsid -w env -u VORN TERM=xterm-256color "$scratch/installer-demo"
+if [ "$before" == "$(sums "$coll")" ]; then pass "no terminal: nothing changed"; else fail "no terminal: the collection changed"; fi
+[ -z "$(ls -A "$TMPDIR")" ] || fail "no terminal: work directory left behind"
+
+# --- A terminal that is too small ---------------------------------------------
+coll=$(copy_collection small "$scratch/demo/collection")
+before=$(sums "$coll")
+start small 70 20 "$coll" -- "$scratch/installer-demo"
+expect_screen small "This program needs a terminal of at least 80" "70x20: the size notice"
+T send-keys -t small Escape
+finish small 1 "70x20: Esc at the size notice"
+start grow 70 20 "$coll" -- "$scratch/installer-demo"
+expect_screen grow "This program needs a terminal of at least 80" "70x20 enlarged: the size notice"
+T resize-window -t grow -x 80 -y 25
+expect_screen grow "VORN Files Path : $coll/" "70x20 enlarged: the run starts"
+T send-keys -t grow Escape
+finish grow 0 "70x20 enlarged: Esc at the prompt"
+if [ "$before" == "$(sums "$coll")" ]; then pass "small terminal: nothing changed"; else fail "small terminal: the collection changed"; fi
+
+echo "$n runs, $failures failures"
+[ $failures = 0 ]
