@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "host/cp437.h"
@@ -15,6 +16,9 @@ namespace {
 
 std::string g_own_path_override;
 std::string g_work_dir;  // host encoding; "" until made
+pid_t g_work_dir_owner = 0;
+
+void RemoveWorkDirAtExit() { host::RemoveWorkDir(); }
 void (*g_restore_hook)() = nullptr;
 
 int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
@@ -76,6 +80,13 @@ std::string WorkDir() noexcept {
     const char* tmpdir = getenv("TMPDIR");
     if (tmpdir != nullptr) g_work_dir = MakeWorkDirUnder(tmpdir);
     if (g_work_dir.empty()) g_work_dir = MakeWorkDirUnder("/tmp");
+    if (!g_work_dir.empty()) {
+      g_work_dir_owner = getpid();
+      // A program that ends by returning from main (the archive tool, the
+      // test programs) removes its work directory too.
+      static bool registered = false;
+      if (!registered) registered = std::atexit(RemoveWorkDirAtExit) == 0;
+    }
   }
   std::string converted;
   if (g_work_dir.empty() || !Utf8ToCp437(g_work_dir, &converted)) return std::string();
@@ -84,6 +95,12 @@ std::string WorkDir() noexcept {
 
 void RemoveWorkDir() noexcept {
   if (g_work_dir.empty()) return;
+  // A forked child (a test's child process) shares the path but not the
+  // directory's ownership: only the process that made it removes it.
+  if (getpid() != g_work_dir_owner) {
+    g_work_dir.clear();
+    return;
+  }
   // Depth first and without following links: only the directory's own
   // entries are removed, never what a link points at.
   nftw(g_work_dir.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
