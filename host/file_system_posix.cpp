@@ -2,6 +2,7 @@
 // the switch between them.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -10,7 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -178,6 +181,9 @@ std::string FindCaseVariant(const std::string& dir, const std::string& name) {
 // name does not exist; from the first component that exists in no case, the
 // rest is kept as given.
 std::string ResolveHost(const std::string& path) {
+  // A path that exists as given exists so in every component: one look-up
+  // instead of one per component.
+  if (path.empty() || Exists(path)) return path;
   std::string out;
   size_t pos = 0;
   bool searching = true;
@@ -260,9 +266,88 @@ int OpenRetrying(const std::string& host_path, int flags, mode_t mode) {
   return fd;
 }
 
+
+// The crash-test hook (see file_system.h): the environment is read once, at
+// the first call of the real layer.
+struct CrashHook {
+  bool read = false;
+  bool any_kind = true;
+  FsCall kind = FsCall::Open;
+  long long kill_after = 0;  // 0: never
+  long long seen = 0;
+  int trace_fd = -1;
+  long long per_kind[static_cast<int>(FsCall::kCount)] = {};
+};
+CrashHook g_hook;
+
+constexpr const char* kCallNames[] = {
+    "open",   "create",         "create-exclusive", "read",           "write",       "seek",       "size",
+    "truncate", "sync",         "close",            "rename",         "remove",      "get-attributes",
+    "set-attributes", "set-file-time", "free-space", "find-first",    "make-dir",    "remove-dir",
+    "sync-dir", "lock",
+};
+static_assert(sizeof kCallNames / sizeof kCallNames[0] == static_cast<size_t>(FsCall::kCount));
+
+void ReadCrashHook() noexcept {
+  g_hook.read = true;
+  if (const char* n = getenv("VORN_KILL_AFTER_CALLS")) g_hook.kill_after = std::atoll(n);
+  if (const char* k = getenv("VORN_KILL_CALL")) {
+    for (int i = 0; i < static_cast<int>(FsCall::kCount); ++i) {
+      if (std::strcmp(k, kCallNames[i]) == 0) {
+        g_hook.any_kind = false;
+        g_hook.kind = static_cast<FsCall>(i);
+      }
+    }
+  }
+  if (const char* t = getenv("VORN_FS_TRACE")) {
+    g_hook.trace_fd = open(t, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  }
+}
+
+// Counts one call of the real layer when it is done (at the end of the
+// scope): writes its trace line, and kills the process when it is the call
+// the hook waits for.
+class CountedCall {
+ public:
+  CountedCall(FsCall kind, const std::string& path, const std::string* second_path = nullptr) noexcept
+      : kind_(kind), path_(&path), second_path_(second_path) {}
+  CountedCall(FsCall kind, Handle h) noexcept : kind_(kind), handle_(h) {}
+  // The handle the call made, for the trace.
+  void Made(Handle h) noexcept { handle_ = h; }
+  ~CountedCall() {
+    if (!g_hook.read) ReadCrashHook();
+    const long long nth = ++g_hook.per_kind[static_cast<int>(kind_)];
+    if (g_hook.trace_fd >= 0) Trace(nth);
+    if (g_hook.kill_after <= 0 || (!g_hook.any_kind && kind_ != g_hook.kind)) return;
+    if (++g_hook.seen == g_hook.kill_after) kill(getpid(), SIGKILL);
+  }
+  CountedCall(const CountedCall&) = delete;
+  CountedCall& operator=(const CountedCall&) = delete;
+
+ private:
+  // One line: the call's kind, its number among calls of that kind, the
+  // handle it used or made (-1: none), and the paths it was given.
+  void Trace(long long nth) const noexcept {
+    char line[1024];
+    const int n = std::snprintf(line, sizeof line, "%s %lld %d %s%s%s\n", kCallNames[static_cast<int>(kind_)], nth,
+                                handle_, path_ != nullptr ? path_->c_str() : "", second_path_ != nullptr ? " " : "",
+                                second_path_ != nullptr ? second_path_->c_str() : "");
+    if (n <= 0) return;
+    const size_t length = std::min(static_cast<size_t>(n), sizeof line - 1);
+    // A trace line that cannot be written is lost; the call's outcome stands.
+    if (write(g_hook.trace_fd, line, length) < 0) return;
+  }
+
+  FsCall kind_;
+  Handle handle_ = kNoHandle;
+  const std::string* path_ = nullptr;
+  const std::string* second_path_ = nullptr;
+};
+
 class RealFileSystem : public FileSystem {
  public:
   DosError Open(const std::string& path, OpenMode mode, Handle* out) noexcept override {
+    CountedCall call(FsCall::Open, path);
     *out = kNoHandle;
     std::string hp;
     if (!HostPath(path, &hp)) return kNameError;
@@ -280,19 +365,27 @@ class RealFileSystem : public FileSystem {
       return internal::DosErrorFromErrno(EISDIR, false, false);
     }
     *out = fd;
+    call.Made(fd);
     return kDosOk;
   }
 
   DosError Create(const std::string& path, Handle* out) noexcept override {
-    return CreateWith(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, out);
+    CountedCall call(FsCall::Create, path);
+    const DosError e = CreateWith(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, out);
+    call.Made(*out);
+    return e;
   }
 
   DosError CreateExclusive(const std::string& path, Handle* out) noexcept override {
-    return CreateWith(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, out);
+    CountedCall call(FsCall::CreateExclusive, path);
+    const DosError e = CreateWith(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, out);
+    call.Made(*out);
+    return e;
   }
 
   // POSIX does not promise to move all bytes asked for in one call.
   IoResult Read(Handle h, void* buffer, uint32_t count) noexcept override {
+    CountedCall call(FsCall::Read, h);
     IoResult result;
     auto* bytes = static_cast<char*>(buffer);
     while (result.bytes < count) {
@@ -309,6 +402,7 @@ class RealFileSystem : public FileSystem {
   }
 
   IoResult Write(Handle h, const void* buffer, uint32_t count) noexcept override {
+    CountedCall call(FsCall::Write, h);
     IoResult result;
     const auto* bytes = static_cast<const char*>(buffer);
     while (result.bytes < count) {
@@ -325,6 +419,7 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError Seek(Handle h, uint64_t offset) noexcept override {
+    CountedCall call(FsCall::Seek, h);
     if (offset > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
       return internal::DosErrorFromErrno(EINVAL, false, false);
     }
@@ -342,6 +437,7 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError Size(Handle h, uint64_t* size_bytes) noexcept override {
+    CountedCall call(FsCall::Size, h);
     struct stat st;
     if (fstat(h, &st) != 0) return internal::DosErrorFromErrno(errno, false, false);
     *size_bytes = static_cast<uint64_t>(st.st_size);
@@ -349,22 +445,26 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError Truncate(Handle h) noexcept override {
+    CountedCall call(FsCall::Truncate, h);
     const off_t at = lseek(h, 0, SEEK_CUR);
     if (at < 0 || ftruncate(h, at) != 0) return internal::DosErrorFromErrno(errno, false, true);
     return kDosOk;
   }
 
   DosError Sync(Handle h) noexcept override {
+    CountedCall call(FsCall::Sync, h);
     if (fsync(h) != 0) return internal::DosErrorFromErrno(errno, false, true);
     return kDosOk;
   }
 
   DosError Close(Handle h) noexcept override {
+    CountedCall call(FsCall::Close, h);
     if (close(h) != 0 && errno != EINTR) return internal::DosErrorFromErrno(errno, false, false);
     return kDosOk;
   }
 
   DosError Rename(const std::string& from, const std::string& to) noexcept override {
+    CountedCall call(FsCall::Rename, from, &to);
     std::string hf;
     std::string ht;
     if (!HostPath(from, &hf) || !HostPath(to, &ht)) return kNameError;
@@ -377,6 +477,7 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError Remove(const std::string& path) noexcept override {
+    CountedCall call(FsCall::Remove, path);
     std::string hp;
     if (!HostPath(path, &hp)) return kNameError;
     if (unlink(hp.c_str()) != 0) return PathError(errno, hp);
@@ -384,6 +485,7 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError GetAttributes(const std::string& path, uint8_t* attributes) noexcept override {
+    CountedCall call(FsCall::GetAttributes, path);
     std::string hp;
     if (!HostPath(path, &hp)) return kNameError;
     struct stat st;
@@ -393,6 +495,7 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError SetAttributes(const std::string& path, uint8_t attributes) noexcept override {
+    CountedCall call(FsCall::SetAttributes, path);
     std::string hp;
     if (!HostPath(path, &hp)) return kNameError;
     struct stat st;
@@ -421,6 +524,7 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError SetFileTime(const std::string& path, uint16_t dos_time, uint16_t dos_date) noexcept override {
+    CountedCall call(FsCall::SetFileTime, path);
     std::string hp;
     if (!HostPath(path, &hp)) return kNameError;
     std::tm local = internal::UnpackDosStamp(dos_time, dos_date);
@@ -435,6 +539,7 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError FreeSpace(const std::string& path, uint64_t* free_bytes) noexcept override {
+    CountedCall call(FsCall::FreeSpace, path);
     std::string hp;
     if (!HostPath(path, &hp)) return kNameError;
     if (hp.empty()) hp = ".";
@@ -455,6 +560,7 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError FindFirst(const std::string& pattern, uint8_t attribute_mask, FindState* state) noexcept override {
+    CountedCall call(FsCall::FindFirst, pattern);
     state->matches.clear();
     state->next = 0;
     const size_t slash = pattern.find_last_of('/');
@@ -520,6 +626,7 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError MakeDir(const std::string& path) noexcept override {
+    CountedCall call(FsCall::MakeDir, path);
     std::string hp;
     if (!HostPath(path, &hp)) return kNameError;
     if (mkdir(hp.c_str(), 0777) != 0) return PathError(errno, hp);
@@ -527,6 +634,7 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError RemoveDir(const std::string& path) noexcept override {
+    CountedCall call(FsCall::RemoveDir, path);
     std::string hp;
     if (!HostPath(path, &hp)) return kNameError;
     if (rmdir(hp.c_str()) != 0) return PathError(errno, hp);
@@ -534,6 +642,7 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError SyncDir(const std::string& path) noexcept override {
+    CountedCall call(FsCall::SyncDir, path);
     std::string hp;
     if (!HostPath(path, &hp)) return kNameError;
     const int fd = OpenRetrying(hp.empty() ? "." : hp, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -547,6 +656,7 @@ class RealFileSystem : public FileSystem {
   }
 
   DosError LockDir(const std::string& path, int timeout_ms, int* lock) noexcept override {
+    CountedCall call(FsCall::Lock, path);
     *lock = -1;
     std::string hp;
     if (!HostPath(path, &hp)) return kNameError;

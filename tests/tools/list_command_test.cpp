@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -64,8 +66,8 @@ TEST_F(ListCommandTest, JsonDescribesThePacket) {
 TEST_F(ListCommandTest, JsonOfDamagedAndMissingArchives) {
   SKIP_WITHOUT_FIXTURES();
   const archive_test::Bytes packet = archive_test::ReadFile(Packet());
-  archive_test::Bytes leading(300, 'x');
-  leading.insert(leading.end(), packet.begin(), packet.end());
+  archive_test::Bytes leading(300 + packet.size(), 'x');
+  std::copy(packet.begin(), packet.end(), leading.begin() + 300);
   archive_test::WriteFile(dir_.File("LEAD.VRN"), leading);
   archive_test::Bytes cut(packet.begin(), packet.begin() + 5000);
   archive_test::WriteFile(dir_.File("CUT.VRN"), cut);
