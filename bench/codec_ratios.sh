@@ -67,7 +67,8 @@ enc_ours=$(best_of_3 "$cli" encode "$corpus" "$work/body.vn1")
 dec_ours=$(best_of_3 "$cli" decode "$work/body.vn1" "$size" "$work/decoded.txt")
 "$cli" encode "$corpus" "$work/body2.vn1"
 enc_gzip=$(best_of_3 sh -c "gzip -6 -c '$corpus' > '$work/corpus.gz'")
-dec_gzip=$(best_of_3 sh -c "gzip -dc '$work/corpus.gz' > /dev/null")
+# Both decoders write their output to a file, so both pay for the writes.
+dec_gzip=$(best_of_3 sh -c "gzip -dc '$work/corpus.gz' > '$work/gzip-decoded.txt'")
 
 status=0
 if cmp -s "$corpus" "$work/decoded.txt"; then round_trip=identical; else round_trip=DIFFERENT; status=1; fi
