@@ -1,17 +1,14 @@
 #include "driver/start_up.h"
 
-#include "driver/run_state.h"
-
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "archive/archive_ops.h"
-#include "archive/current_archive.h"
-#include "archive/status_codes.h"
+#include "driver/run_state.h"
 #include "env/collection_locator.h"
+#include "env/environment.h"
 #include "env/message_box.h"
-#include "env/reader_config.h"
-#include "env/text_collector.h"
 #include "fault/exit_chain.h"
 #include "fault/fatal_report.h"
 #include "fault/file_registry.h"
@@ -19,14 +16,15 @@
 #include "fault/stop_requests.h"
 #include "fault/vector_registry.h"
 #include "host/cp437.h"
-#include "host/file_system.h"
 #include "host/screen.h"
 #include "host/terminal.h"
 #include "support/dos_path.h"
 #include "support/strings.h"
-#include "ui/colours.h"
 #include "ui/input_dialog.h"
+#include "ui/input_line.h"
 #include "ui/keys.h"
+#include "ui/mouse.h"
+#include "ui/pick_list.h"
 #include "ui/screen_writer.h"
 #include "ui/sound.h"
 #include "ui/windows.h"
@@ -34,120 +32,134 @@
 namespace driver {
 namespace {
 
-// The action line of the fatal-error report in this program.
-constexpr char kActionText[] = "Print Screen And Notify MORVEX";
+StartUpMode g_mode = StartUpMode::Screen;
+StartUpResult g_kit_result = StartUpResult::Ready;
 
-// PacketList as the environment module makes it: a display list titled
-// " Messages " whose window would stand at rows 4 to ScreenRows - 7 from
-// column 10. The update run reads only its directory.
-constexpr char kPacketListTitle[] = " Messages ";
-constexpr uint8_t kListTop = 4;
-constexpr uint8_t kListLeft = 10;
-constexpr int kListBottomMargin = 7;
+std::vector<std::string> g_trace;
+std::vector<std::string> g_exit_trace;
+// The step that chained the exit procedure at each position of the chain.
+const char* g_exit_owner[fault::kMaxExitProcs] = {};
 
-// Printers the host reports: none is attached.
-constexpr int kPrinterCount = 0;
-
-std::string g_start_directory;
-uint8_t g_saved_video_mode = 0;
-
-uint8_t Slot(int slot) { return ui::ColourScheme()[static_cast<size_t>(slot)]; }
-
-// The screen kit's exit procedure: the last picture goes out and the
-// terminal is left as it was found.
-void TerminalExit() { host::StopTerminal(); }
-
-void PrinterExit() { ui::ClosePrinter(); }
-
-// The environment module's exit procedure; it runs first at every exit.
-void EnvironmentExit() {
-  ui::CloseAllWindowsNow();
-  fault::CloseAllRegisteredFiles();
-  if (env::ReaderConfigInUse()) {
-    env::WriteReaderConfig(&env::TheReaderConfig(), host::ScreenRows() > host::kNormalScreenRows);
-  }
-  archive::DisposeList(PacketList());
-  PacketList() = nullptr;
-  env::ReleaseTextBlock();
-  // The host's video mode is the terminal's, which the screen kit's exit
-  // procedure gives back; what is left here is the cursor.
-  (void)g_saved_video_mode;
-  ui::ShowNormalCursor();
-  if (!g_start_directory.empty()) host::Fs().SetCurrentDir(g_start_directory);
+void TraceExit(int position) {
+  if (position < 0 || position >= fault::kMaxExitProcs) return;
+  const char* owner = g_exit_owner[position];
+  g_exit_trace.emplace_back(owner != nullptr ? owner : "?");
 }
 
-void StartEnvironment() {
-  fault::InstallExitProc(EnvironmentExit);
+// ---- The steps that need more than one call --------------------------------
 
-  archive::DisplaySettings display;
-  display.top = kListTop;
-  display.left = kListLeft;
-  display.height = static_cast<uint8_t>(host::ScreenRows() - kListBottomMargin - kListTop + 1);
-  display.colours = {Slot(ui::kSlotMenuExtra), Slot(ui::kSlotEmphasis), Slot(ui::kSlotBody), Slot(ui::kSlotBody)};
-  // The sort order is the one in force now, before the settings are read.
-  PacketList() = archive::CreateDisplayList(kPacketListTitle, archive::kSortByNumber, display);
-
-  fault::SetStandardActionText(kActionText);
-  g_saved_video_mode = host::VideoMode();
-
-  env::ReaderConfig& config = env::TheReaderConfig();
-  if (env::ReaderConfigInUse()) env::ReadReaderConfig(&config);
-
-  const std::string vorn = env::GetEnvValue(env::kCollectionVariable);
-  if (!vorn.empty() && support::DirExists(vorn)) {
-    config.configured_dir = support::PathWithSlash(support::FullPath(vorn));
-  }
-
-  g_start_directory.clear();
-  host::Fs().GetCurrentDir(&g_start_directory);
-
-  env::NormaliseReaderConfig(&config, kPrinterCount);
-  if (ui::IsMonochromeDisplay()) ui::ApplyScheme(ui::SchemeRowOf(ui::SchemeId::kMonochrome));
-  env::AllocateTextBlock();
-}
-
-}  // namespace
-
-StartUpResult StartUp(StartUpMode mode) noexcept {
-  if (mode == StartUpMode::Screen) {
+// The screen and keyboard kit: the terminal (screen run) or the null
+// presenter with messages as lines on standard error (batch run). Its exit
+// procedure gives the terminal back; the kit also handles the break keys,
+// which on the host are the stop signals.
+void StartScreenKit() {
+  if (g_mode == StartUpMode::Screen) {
     switch (host::StartTerminal()) {
       case host::TerminalStart::Started:
         break;
       case host::TerminalStart::NoTerminal:
-        return StartUpResult::NoTerminal;
+        g_kit_result = StartUpResult::NoTerminal;
+        return;
       case host::TerminalStart::Quit:
-        return StartUpResult::Quit;
+        g_kit_result = StartUpResult::Quit;
+        return;
     }
-    fault::InstallExitProc(TerminalExit);
   } else {
     SetScreenRun(false);
-    // Without a screen every message is one line on standard error.
     env::SetMessageLineWriter([](std::string_view line) noexcept {
       const std::string text = host::Cp437ToUtf8(std::string(line));
       std::fprintf(stderr, "%s\n", text.c_str());
     });
   }
-
-  ui::CalibrateDelay();
-  ui::InitScreenWriter();
-  ui::InitPrinter();
-  fault::InstallExitProc(PrinterExit);
-  support::InitStrings();
-  ui::InitWindows(host::kNeutralAttribute, false);
-  ui::InitKeyboard();
-  support::InitDosPath();
-  fault::InstallTrap();
-  fault::InitFatalReport();
-  fault::InitFileRegistry();
-  ui::InitLineEditor();
-  fault::InitVectorRegistry();
-  archive::EngineInit();
-  env::InitEnvLookup();
+  fault::InstallExitProc([] { host::StopTerminal(); });
   fault::InstallStopHandling();
-  StartEnvironment();
+}
+
+void StartPrinter() {
+  ui::InitPrinter();
+  fault::InstallExitProc([] { ui::ClosePrinter(); });
+}
+
+void StartMouse() {
+  ui::InitMouse();
+  fault::InstallExitProc([] { ui::MouseExit(); });
+}
+
+void StartInputLine() {
+  ui::InitInputLine();
+  fault::InstallExitProc([] { ui::InputLineExit(); });
+}
+
+// ---- The order ---------------------------------------------------------------
+
+struct Step {
+  const char* name;
+  void (*run)();  // nullptr: the module has no work at run time here
+};
+
+// Steps without work: the run-time library is up before main runs; the
+// registry's limit is set by the registry's own start-up; the text
+// view's display hooks serve only the reader's editor; the date names, the
+// CRC tables and the entry list's settings are constants; the elapsed timer
+// starts when the body starts it; and the two preset modules set variables
+// that nothing in this program reads. They keep their places so that the
+// order stays the one the program is built around.
+constexpr Step kSteps[] = {
+    {"run-time library", nullptr},
+    {"screen kit", StartScreenKit},
+    {"delay calibration", [] { ui::CalibrateDelay(); }},
+    {"text buffer hooks", nullptr},
+    {"screen writer", [] { ui::InitScreenWriter(); }},
+    {"printer", StartPrinter},
+    {"string tables", [] { support::InitStrings(); }},
+    {"window manager", [] { ui::InitWindows(host::kNeutralAttribute, false); }},
+    {"keyboard", [] { ui::InitKeyboard(); }},
+    {"DOS version", [] { support::InitDosPath(); }},
+    {"date texts", nullptr},
+    {"run-time error trap", [] { fault::InstallTrap(); }},
+    {"fatal-error report", [] { fault::InitFatalReport(); }},
+    {"open-file registry", [] { fault::InitFileRegistry(); }},
+    {"open-file limit", nullptr},  // set to 50 by the registry's start-up
+    {"line editor", [] { ui::InitLineEditor(); }},
+    {"elapsed timer", nullptr},
+    {"mouse", StartMouse},
+    {"pick list", [] { ui::InitPickList(); }},
+    {"input line", StartInputLine},
+    {"CRC tables", nullptr},
+    {"preset one", nullptr},
+    {"preset two", nullptr},
+    {"vector registry", [] { fault::InitVectorRegistry(); }},
+    {"archive engine", [] { archive::EngineInit(); }},
+    {"entry list", nullptr},
+    {"environment lookup", [] { env::InitEnvLookup(); }},
+    {"environment", [] { env::InitEnvironment(&PacketList()); }},
+};
+
+}  // namespace
+
+StartUpResult StartUp(StartUpMode mode) noexcept {
+  g_mode = mode;
+  g_kit_result = StartUpResult::Ready;
+  g_trace.clear();
+  g_exit_trace.clear();
+  for (const char*& owner : g_exit_owner) owner = nullptr;
+  fault::SetExitTrace(TraceExit);
+
+  for (const Step& step : kSteps) {
+    const int before = fault::ExitProcCount();
+    if (step.run != nullptr) step.run();
+    if (g_kit_result != StartUpResult::Ready) return g_kit_result;
+    g_trace.emplace_back(step.name);
+    for (int position = before; position < fault::ExitProcCount(); ++position) {
+      if (position < fault::kMaxExitProcs) g_exit_owner[position] = step.name;
+    }
+  }
   return StartUpResult::Ready;
 }
 
-const std::string& StartDirectory() noexcept { return g_start_directory; }
+const std::string& StartDirectory() noexcept { return env::StartDirectory(); }
+
+const std::vector<std::string>& StartUpTrace() noexcept { return g_trace; }
+const std::vector<std::string>& ExitProcTrace() noexcept { return g_exit_trace; }
 
 }  // namespace driver

@@ -1,11 +1,11 @@
-// The installer's start-up: every module the update run uses initialises
-// itself once, in a fixed order, before the program body runs, and chains
-// its exit procedure at that moment, so that every end of the program runs
-// the clean-up in the reverse order.
+// The installer's start-up: every module initialises itself once, in a fixed
+// order, before the program body runs, and chains its exit procedure at that
+// moment, so that every end of the program runs the clean-up in the reverse
+// order. This is the one place that lists the order.
 #pragma once
 
 #include <string>
-
+#include <vector>
 
 namespace driver {
 
@@ -20,22 +20,21 @@ enum class StartUpResult {
   Quit,        // the terminal was too small and the user pressed Esc
 };
 
-// Initialises the modules in start-up order: the terminal (Screen mode; its
-// exit procedure restores the terminal), delay calibration, the screen
-// writer, the printer device, the string tables, the window manager, the
-// keyboard, the DOS version, the run-time error trap and the fatal-error
-// report, the open-file registry, the line editor, the interrupt vector
-// registry, the archive engine, the environment lookup, the stop signals
-// and last the environment module (PacketList() of the run state, made
-// with sort order 0 so its entries come in the packet's own order; the
-// fatal report's action text; READER.INI when the own name says so; the VORN
-// variable; the start directory; the colours; the text memory block), whose exit procedure runs
-// first at every exit. Not Ready: nothing was initialised and nothing
-// changed; the caller ends the program.
+// Runs the start-up steps in order (see start_up.cpp for the list). Batch
+// mode opens no terminal and draws nothing, but runs every other step in
+// the same order and chains the same exit procedures (the screen kit's then
+// has no terminal to give back). Not Ready: nothing was initialised and
+// nothing changed; the caller ends the program.
 StartUpResult StartUp(StartUpMode mode) noexcept;
 
 // The directory the program was started in; the environment module's exit
 // procedure returns there.
 const std::string& StartDirectory() noexcept;
+
+// What the last StartUp did, for checking the order: the names of the steps
+// in the order they ran, and the names of the steps whose exit procedures
+// have run since, in the order they ran.
+const std::vector<std::string>& StartUpTrace() noexcept;
+const std::vector<std::string>& ExitProcTrace() noexcept;
 
 }  // namespace driver

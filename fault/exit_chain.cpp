@@ -9,6 +9,7 @@ ExitProc g_chain[kMaxExitProcs];
 int g_count = 0;
 int g_exit_code = 0;
 bool g_halting = false;
+ExitTrace g_trace = nullptr;
 
 }  // namespace
 
@@ -23,6 +24,7 @@ int ExitProcCount() noexcept { return g_count; }
 void RunExitChain() noexcept {
   while (g_count > 0) {
     ExitProc proc = g_chain[--g_count];
+    if (g_trace != nullptr) g_trace(g_count);
     proc();
   }
 }
@@ -39,6 +41,8 @@ bool Halting() noexcept { return g_halting; }
   RunExitChain();
   host::Terminate(g_exit_code);
 }
+
+void SetExitTrace(ExitTrace trace) noexcept { g_trace = trace; }
 
 void ClearExitChainForTest() noexcept {
   g_count = 0;

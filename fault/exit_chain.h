@@ -40,6 +40,12 @@ bool Halting() noexcept;
 // procedure, it sets the code and goes on with the rest of the chain.
 [[noreturn]] void Halt(int exit_code) noexcept;
 
+// Called with a procedure's position in the chain (0 = installed first)
+// just before it runs; nullptr: none. Lets the start-up tell which module's
+// procedure runs when.
+using ExitTrace = void (*)(int position);
+void SetExitTrace(ExitTrace trace) noexcept;
+
 // Empties the chain without running it and forgets the exit code (tests).
 void ClearExitChainForTest() noexcept;
 
