@@ -82,7 +82,11 @@ LineEditor::Outcome LineEditor::TypeCharacter(KeyCode key) {
   }
   // The first key of an edit that is a character replaces the old text.
   if (keystrokes_ == 1) text_.clear();
-  if (static_cast<int>(text_.size()) == field_length_) text_.pop_back();
+  // A full field drops its last character to make room. An entry text longer
+  // than the field keeps its length, but never grows past the string limit.
+  if (static_cast<int>(text_.size()) == field_length_ || text_.size() >= support::kMaxStringLength) {
+    text_.pop_back();
+  }
   // End can leave the index past a text whose trailing blanks it skipped;
   // the character then goes to the end of what is left.
   const size_t at = std::min(static_cast<size_t>(index_), text_.size());

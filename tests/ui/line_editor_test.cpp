@@ -110,6 +110,21 @@ TEST(LineEditor, ExitKeysAreTestedUpperCased) {
   EXPECT_EQ(editor.text(), "AB");
 }
 
+TEST(LineEditor, TextLongerThanTheFieldNeverPassesTheStringLimit) {
+  // An entry longer than its field: typing and stepping back again and again
+  // must not grow the text past 255 characters.
+  std::vector<ui::KeyCode> keys = {ui::kKeyHome};
+  for (int i = 0; i < 260; ++i) {
+    keys.push_back('x');
+    keys.push_back(ui::kKeyLeft);
+  }
+  keys.push_back(ui::kKeyEnter);
+  EditRun run;
+  RunKeys(&run, std::string(250, 'A'), "#####", 5, 0, keys);
+  EXPECT_EQ(run.editor.text().size(), 255u);
+  EXPECT_EQ(run.editor.text().substr(0, 3), "xxx");
+}
+
 TEST(LineEditor, KeysOutsideTheAllowedSetAreRefused) {
   support::CharSet digits{};
   ui::AddRange(&digits, '0', '9');
