@@ -145,20 +145,20 @@ void ExpandStar(std::string* part, size_t length) {
   part->resize(length, '?');
 }
 
-bool PatternMatches(const NameSpec& spec, const SplitPath& name) noexcept {
+bool PatternMatches(const NameSpec& name_spec, const SplitPath& name) noexcept {
   std::string_view ext(name.ext);
   if (!ext.empty()) ext.remove_prefix(1);  // the dot; a lone "." is empty
-  if (name.base.size() > spec.specName.size() || ext.size() > spec.specExt.size()) return false;
-  if (!spec.specDir.empty() && spec.specDir != name.dir) return false;
+  if (name.base.size() > name_spec.specName.size() || ext.size() > name_spec.specExt.size()) return false;
+  if (!name_spec.specDir.empty() && name_spec.specDir != name.dir) return false;
   // Positions beyond the name's end hold the padding character 0, which
   // only "?" matches.
-  for (size_t i = 0; i < spec.specName.size(); ++i) {
+  for (size_t i = 0; i < name_spec.specName.size(); ++i) {
     const char c = i < name.base.size() ? name.base[i] : '\0';
-    if (spec.specName[i] != '?' && spec.specName[i] != c) return false;
+    if (name_spec.specName[i] != '?' && name_spec.specName[i] != c) return false;
   }
-  for (size_t i = 0; i < spec.specExt.size(); ++i) {
+  for (size_t i = 0; i < name_spec.specExt.size(); ++i) {
     const char c = i < ext.size() ? ext[i] : '\0';
-    if (spec.specExt[i] != '?' && spec.specExt[i] != c) return false;
+    if (name_spec.specExt[i] != '?' && name_spec.specExt[i] != c) return false;
   }
   return true;
 }
@@ -237,8 +237,8 @@ void RemoveNode(EntryList* list, EntryNode* node) noexcept {
 }
 
 bool AddNameSpec(NameSpecList* patterns, const std::string& path, bool wildcards) noexcept {
-  NameSpec* spec = NewCounted<NameSpec>();
-  if (spec == nullptr) {
+  NameSpec* name_spec = NewCounted<NameSpec>();
+  if (name_spec == nullptr) {
     Current().status = kStatusOutOfMemory;
     return false;
   }
@@ -250,7 +250,7 @@ bool AddNameSpec(NameSpecList* patterns, const std::string& path, bool wildcards
     // The directory string is a block of its own.
     if (!host::HeapReserve(parts.dir.size() + 1)) throw std::bad_alloc();
     dir_reserved = parts.dir.size() + 1;
-    spec->specDir = parts.dir;
+    name_spec->specDir = parts.dir;
     if (wildcards) {
       if (parts.base.empty()) parts.base = std::string(kSpecNameLength, '?');
       if (parts.ext.empty()) {
@@ -263,20 +263,20 @@ bool AddNameSpec(NameSpecList* patterns, const std::string& path, bool wildcards
     } else if (!parts.ext.empty()) {
       parts.ext.erase(0, 1);
     }
-    spec->specName = parts.base;
-    spec->specExt = parts.ext;
+    name_spec->specName = parts.base;
+    name_spec->specExt = parts.ext;
   } catch (...) {
     host::HeapUnreserve(dir_reserved);
-    DeleteCounted(spec);
+    DeleteCounted(name_spec);
     Current().status = kStatusOutOfMemory;
     return false;
   }
   if (patterns->tail == nullptr) {
-    patterns->head = spec;
+    patterns->head = name_spec;
   } else {
-    patterns->tail->next = spec;
+    patterns->tail->next = name_spec;
   }
-  patterns->tail = spec;
+  patterns->tail = name_spec;
   return true;
 }
 
@@ -284,8 +284,8 @@ bool MatchesNameSpecList(const std::string& name, const NameSpecList& patterns) 
   if (patterns.head == nullptr) return true;
   try {
     const SplitPath parts = Split(support::StrUpperFixed(name));
-    for (const NameSpec* spec = patterns.head; spec != nullptr; spec = spec->next) {
-      if (PatternMatches(*spec, parts)) return true;
+    for (const NameSpec* name_spec = patterns.head; name_spec != nullptr; name_spec = name_spec->next) {
+      if (PatternMatches(*name_spec, parts)) return true;
     }
   } catch (...) {
   }
@@ -293,12 +293,12 @@ bool MatchesNameSpecList(const std::string& name, const NameSpecList& patterns) 
 }
 
 void FreeNameSpecList(NameSpecList* patterns) noexcept {
-  NameSpec* spec = patterns->head;
-  while (spec != nullptr) {
-    NameSpec* next = spec->next;
-    host::HeapUnreserve(spec->specDir.size() + 1);
-    DeleteCounted(spec);
-    spec = next;
+  NameSpec* name_spec = patterns->head;
+  while (name_spec != nullptr) {
+    NameSpec* next = name_spec->next;
+    host::HeapUnreserve(name_spec->specDir.size() + 1);
+    DeleteCounted(name_spec);
+    name_spec = next;
   }
   patterns->head = nullptr;
   patterns->tail = nullptr;

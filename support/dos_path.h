@@ -95,7 +95,7 @@ bool AnyFileExists(std::string_view p);
 
 // ---- Composite operations -------------------------------------------------------
 
-// The directory a path specification names, with a trailing "/": an existing
+// The directory a path pattern names, with a trailing "/": an existing
 // directory is taken whole (even with a dot in its name); a last component
 // holding ".", "?" or "*", or naming an existing file, is dropped as a file
 // name or pattern; any other last component is taken as a directory name

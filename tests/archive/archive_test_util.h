@@ -54,24 +54,24 @@ inline uint16_t DosTime(int hours, int minutes, int seconds) {
 }
 
 // The bytes of one sealed entry: header and stored ("-vn0-") body.
-inline Bytes EntryBytes(const EntrySpec& spec) {
+inline Bytes EntryBytes(const EntrySpec& entry) {
   archive::EntryHeader h;
   h.method = archive::kMethodStored;
-  h.packedSize = static_cast<uint32_t>(spec.body.size());
+  h.packedSize = static_cast<uint32_t>(entry.body.size());
   h.unpackedSize = h.packedSize;
-  h.fileDate = spec.fileDate;
-  h.fileTime = spec.fileTime;
+  h.fileDate = entry.fileDate;
+  h.fileTime = entry.fileTime;
   h.attribute = 0x20;
-  h.snippetId = spec.snippetId;
+  h.snippetId = entry.snippetId;
   h.archiveName = "TEST.VRN";
-  h.title = spec.title;
-  h.contributor = spec.contributor;
-  h.storedName = spec.storedName;
+  h.title = entry.title;
+  h.contributor = entry.contributor;
+  h.storedName = entry.storedName;
   h.dataCrc = 0x1234;
   archive::SealHeader(&h);
   Bytes bytes;
   archive::EncodeEntryHeader(h, &bytes);
-  bytes.insert(bytes.end(), spec.body.begin(), spec.body.end());
+  bytes.insert(bytes.end(), entry.body.begin(), entry.body.end());
   return bytes;
 }
 
