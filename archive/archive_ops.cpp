@@ -28,6 +28,27 @@ HeaderFillHook g_hook = nullptr;
 bool g_store_without_directory = false;
 RewriteCounts g_counts;
 
+// The trailer set for the next rebuild.
+struct PendingTrailer {
+  bool set = false;
+  bool failed = false;  // it could not be kept (no memory)
+  ArchiveTrailer trailer;
+  uint32_t count = 0;
+};
+PendingTrailer g_pending_trailer;
+
+// Hands the pending trailer to one operation and drops it when that ends.
+class TrailerTaken {
+ public:
+  TrailerTaken() = default;
+  ~TrailerTaken() {
+    g_pending_trailer.set = false;
+    g_pending_trailer.failed = false;
+  }
+  TrailerTaken(const TrailerTaken&) = delete;
+  TrailerTaken& operator=(const TrailerTaken&) = delete;
+};
+
 // Locks of collection directories held by this program, with their counts.
 struct HeldLock {
   std::string dir;
@@ -155,15 +176,25 @@ bool BeginRewrite(Rewrite* r) noexcept {
   return true;
 }
 
-// Writes the end byte, cuts the new archive there, flushes it and renames it
-// over the archive.
+// Writes the end byte (and the trailer set for the rebuild), cuts the new
+// archive there, flushes it and renames it over the archive.
 void CommitRewrite(Rewrite* r) noexcept {
   host::FileSystem& fs = host::Fs();
-  const uint8_t end = kEndByte;
-  StatusCode s = fs.Seek(r->out, r->out_pos);
+  // The end byte, and the trailer when one was set.
+  uint8_t tail[1 + kTrailerLength];
+  uint32_t tail_length = 1;
+  tail[0] = kEndByte;
+  StatusCode s = g_pending_trailer.failed ? kStatusOutOfMemory : kStatusOk;
+  if (g_pending_trailer.set) {
+    ArchiveTrailer& t = g_pending_trailer.trailer;
+    t.entryCount = static_cast<uint16_t>(g_pending_trailer.count != 0 ? g_pending_trailer.count : r->counts.written);
+    t.EncodeTo(tail + 1);
+    tail_length += kTrailerLength;
+  }
+  if (s == kStatusOk) s = fs.Seek(r->out, r->out_pos);
   if (s == kStatusOk) {
-    const host::IoResult w = fs.Write(r->out, &end, 1);
-    s = w.error != kStatusOk ? w.error : (w.bytes < 1 ? kStatusDiskFull : kStatusOk);
+    const host::IoResult w = fs.Write(r->out, tail, tail_length);
+    s = w.error != kStatusOk ? w.error : (w.bytes < tail_length ? kStatusDiskFull : kStatusOk);
   }
   if (s == kStatusOk) s = fs.Truncate(r->out);
   if (s == kStatusOk) s = fs.Sync(r->out);
@@ -459,7 +490,7 @@ void AddPathsUnguarded(const std::vector<std::string>& patterns) {
 
 // A pattern of a name-pattern list as a host path pattern: a run of "?"
 // that fills its part to the end stands for the "*" it was made from.
-std::string HostPattern(const NameSpec& spec) {
+std::string HostPattern(const NameSpec& name_spec) {
   auto part = [](std::string text, size_t full_length) {
     if (text.size() == full_length) {
       const size_t last = text.find_last_not_of('?');
@@ -468,7 +499,7 @@ std::string HostPattern(const NameSpec& spec) {
     }
     return text;
   };
-  return spec.specDir + part(spec.specName, kSpecNameLength) + "." + part(spec.specExt, kSpecExtLength);
+  return name_spec.specDir + part(name_spec.specName, kSpecNameLength) + "." + part(name_spec.specExt, kSpecExtLength);
 }
 
 }  // namespace
@@ -531,6 +562,7 @@ void ReleaseCollectionLock(const std::string& dir) noexcept {
 }
 
 void AddFile(const std::string& path) noexcept {
+  const TrailerTaken taken;
   try {
     AddPaths(std::vector<std::string>{path});
   } catch (...) {
@@ -540,10 +572,11 @@ void AddFile(const std::string& path) noexcept {
 }
 
 void AddFiles(const NameSpecList& patterns) noexcept {
+  const TrailerTaken taken;
   try {
     std::vector<std::string> paths;
-    for (const NameSpec* spec = patterns.head; spec != nullptr; spec = spec->next) {
-      paths.push_back(HostPattern(*spec));
+    for (const NameSpec* name_spec = patterns.head; name_spec != nullptr; name_spec = name_spec->next) {
+      paths.push_back(HostPattern(*name_spec));
     }
     AddPaths(paths);
   } catch (...) {
@@ -553,6 +586,7 @@ void AddFiles(const NameSpecList& patterns) noexcept {
 }
 
 void AddPaths(const std::vector<std::string>& patterns) noexcept {
+  const TrailerTaken taken;
   g_counts = RewriteCounts{};
   try {
     AddPathsUnguarded(patterns);
@@ -564,6 +598,7 @@ void AddPaths(const std::vector<std::string>& patterns) noexcept {
 }
 
 void DeleteEntries(const NameSpecList& names) noexcept {
+  const TrailerTaken taken;
   CurrentArchive& a = Current();
   g_counts = RewriteCounts{};
   a.status = kStatusOk;
@@ -596,6 +631,19 @@ void DeleteEntries(const NameSpecList& names) noexcept {
     AbandonRewrite(&r);
   } else {
     CommitRewrite(&r);
+  }
+}
+
+void SetRewriteTrailer(const ArchiveTrailer& trailer, uint32_t count) noexcept {
+  PendingTrailer& p = g_pending_trailer;
+  p.set = true;
+  p.failed = false;
+  p.count = count;
+  try {
+    p.trailer.title = trailer.title;
+    p.trailer.banner = kBannerText;
+  } catch (...) {
+    p.failed = true;
   }
 }
 

@@ -14,8 +14,9 @@
 //   kRewriteExtension, created exclusively, in full, flushes it to disk,
 //   renames it over the archive and flushes the directory;
 // - leaves the archive untouched and no temporary file on every failure.
-// The trailer is not part of a rebuild: the caller writes it afterwards with
-// WriteTrailer. After AddFile, AddFiles and DeleteEntries the current archive
+// A rebuild writes a trailer after its end byte when one was set with
+// SetRewriteTrailer, so that the entries and the trailer change in the same
+// rename; otherwise the new archive ends at its end byte. After AddFile, AddFiles and DeleteEntries the current archive
 // is closed, whatever the outcome (except AddFiles with an empty list, which
 // touches nothing).
 //
@@ -122,6 +123,13 @@ void AddPaths(const std::vector<std::string>& patterns) noexcept;
 // header abandons the rebuild with its status (kStatusBadFormat or a read
 // result).
 void DeleteEntries(const NameSpecList& names) noexcept;
+
+// The trailer the next rebuild (AddFile, AddFiles, AddPaths, DeleteEntries)
+// writes after its end byte: trailer's title, the banner kBannerText and the
+// entry count `count` (its low 16 bits), or the number of entries the
+// rebuild writes when count is 0. The next of those calls takes it whatever
+// its outcome, also when it ends before rebuilding anything.
+void SetRewriteTrailer(const ArchiveTrailer& trailer, uint32_t count) noexcept;
 
 // The number of entries the last committed rebuild wrote, and of those that
 // the rebuild removed or replaced; both 0 after a failed one.

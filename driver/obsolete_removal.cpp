@@ -39,7 +39,10 @@ void TellRemoved(const std::string& archive_path, uint32_t snippet_id, bool arch
 }
 
 // Removes `node` (an entry of TargetList, whose archive is current) from its
-// archive, then lowers the trailer's count or deletes the emptied archive.
+// archive with the trailer's count lowered in the same rebuild, or deletes
+// the archive file when no entry would remain. Either way the archive
+// changes in one step: a run cut short leaves it as it was or as it is
+// meant to be, never emptied or with a count that is off.
 void DeleteNode(const std::string& archive_path, archive::EntryNode* node,
                 const archive::ArchiveTrailer& trailer_read, bool trailer_readable) {
   archive::CurrentArchive& current = archive::Current();
@@ -50,35 +53,35 @@ void DeleteNode(const std::string& archive_path, archive::EntryNode* node,
     return;
   }
   const uint32_t snippet_id = node->header.snippetId;
+  // The rebuild removes every entry of that stored name.
+  uint32_t removed = 0;
+  for (const archive::EntryNode* n = list->head; n != nullptr; n = n->next) {
+    if (archive::MatchesNameSpecList(n->header.storedName, names)) ++removed;
+  }
+  const bool emptied = removed == static_cast<uint32_t>(list->count);
   archive::RemoveNode(list, node);
+  if (emptied) {
+    archive::FreeNameSpecList(&names);
+    archive::CloseArchive();
+    if (!support::DeleteFile(archive_path)) {
+      env::ReportStatus(archive::kStatusAccessDenied);
+      return;
+    }
+    TellRemoved(archive_path, snippet_id, true);
+    return;
+  }
+  // Without a readable trailer the count read is no count at all: the
+  // entries that remain (what a count of 0 makes the rebuild store) keep
+  // the trailer true.
+  uint32_t count = 0;
+  if (trailer_readable && trailer_read.entryCount >= removed) count = trailer_read.entryCount - removed;
+  archive::SetRewriteTrailer(trailer_read, count);
   archive::DeleteEntries(names);
   archive::FreeNameSpecList(&names);
   archive::CloseArchive();
   // A rebuild that failed left the archive as it was; going on would report
   // the removal as done.
-  if (current.status != archive::kStatusOk) {
-    env::ReportStatus(current.status);
-    return;
-  }
-  const archive::RewriteCounts counts = archive::LastRewriteCounts();
-  if (counts.written == 0) {
-    support::DeleteFile(archive_path);
-    TellRemoved(archive_path, snippet_id, true);
-    return;
-  }
-  archive::ArchiveTrailer trailer = trailer_read;
-  // Without a readable trailer the count read is no count at all: the
-  // entries that remain (what a count of 0 makes the engine store) keep the
-  // trailer true.
-  uint32_t count = 0;
-  if (trailer_readable && trailer.entryCount >= counts.removed) {
-    count = trailer.entryCount - counts.removed;
-  }
-  archive::OpenArchive(archive_path);
-  if (current.status == archive::kStatusOk) archive::WriteTrailer(&trailer, count);
-  const archive::StatusCode written = current.status;
-  archive::CloseArchive();
-  env::ReportStatus(written);
+  env::ReportStatus(current.status);
   TellRemoved(archive_path, snippet_id, false);
 }
 

@@ -51,10 +51,12 @@ void RemoveObsoleteSnippets() noexcept;
 // Deletes the first entry with snippet_id from the archive at archive_path.
 // A missing file or one that is no archive, and an archive without that
 // entry, are left as they are. Afterwards the archive's trailer counts one
-// entry less (the entries that remain when it had no readable trailer), or
-// the archive file is deleted when no entry remains. A directory that cannot
-// be read, a failed rebuild (the archive is then unchanged) and a failed
-// trailer write end the program through env::ReportStatus.
+// entry less (the entries that remain when it had no readable trailer),
+// written by the same rebuild that removes the entry, or the archive file is
+// deleted, without a rebuild, when no entry would remain. A directory that
+// cannot be read, a failed rebuild (its trailer included; the archive is
+// then unchanged) and an archive file that cannot be deleted end the
+// program through env::ReportStatus.
 void DeleteObsoleteSnippet(const std::string& archive_path, uint32_t snippet_id) noexcept;
 
 }  // namespace driver

@@ -85,16 +85,16 @@ void InstallUnguarded(const std::string& target_path, const archive::EntryNode& 
   }
 
   // An untitled archive, or one whose trailer cannot be read (ReadTrailer
-  // then leaves the default title), gets its topic and a trailer that counts
-  // the entries it already holds, so the numbering goes on from them.
-  if (!created && trailer.title == archive::kUntitled) {
-    trailer.title = support::StrCut(CategoryTitle(target_path), kMaxTrailerTitleLength);
-    current.status = archive::kStatusOk;
-    archive::WriteTrailer(&trailer, 0);
-  }
-
+  // then leaves the default title), gets its topic and a count of the
+  // entries it already holds, so the numbering goes on from them.
+  const bool untitled = !created && trailer.title == archive::kUntitled;
+  if (untitled) current.status = archive::kStatusOk;
   std::vector<std::string> taken;
   if (!created && !StoredNamesOfCurrent(&taken)) return Fail(current.status);
+  if (untitled) {
+    trailer.title = support::StrCut(CategoryTitle(target_path), kMaxTrailerTitleLength);
+    trailer.entryCount = static_cast<uint16_t>(taken.size());
+  }
   const uint32_t next_number = static_cast<uint32_t>(trailer.entryCount) + 1;
   const uint16_t new_count = static_cast<uint16_t>(next_number);
   trailer.entryCount = new_count;
@@ -117,20 +117,16 @@ void InstallUnguarded(const std::string& target_path, const archive::EntryNode& 
   archive::SetHeaderFillHook(FillEntryHeader);
   archive::SetEngineOption(archive::EngineOption::StoreNamesWithoutDirectory);
   g_packet_entry_copy = node.header;
+  // The new entry and the trailer that counts it go in with one rename: a
+  // run cut short between the two would leave an entry that a later run
+  // finds present under a count that does not know it.
+  archive::SetRewriteTrailer(trailer, new_count);
   archive::AddFile(temp_path);
   const StatusCode added = current.status;
   ShowElapsed();
   archive::CloseArchive();
   support::DeleteFile(temp_path);
-  if (added != archive::kStatusOk) return env::ReportStatus(added);
-
-  archive::OpenArchive(target_path);
-  if (current.status == archive::kStatusOk) archive::WriteTrailer(&trailer, new_count);
-  const StatusCode written = current.status;
-  archive::CloseArchive();
-  // The entry is in; a trailer that could not be written is still a failure
-  // the user must see (a full disk, for one).
-  env::ReportStatus(written);
+  env::ReportStatus(added);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 // in is named by the same header. Installing writes the snippet's text to a
 // temporary file in the run's private work directory, adds that file to the
 // target archive (which compresses it again), fills the new entry's header
-// from the packet entry, deletes the temporary file and raises the trailer's
-// count. A target archive that does not exist yet is created with its topic
+// from the packet entry and deletes the temporary file; the rebuild that
+// adds the entry also writes the trailer with its count raised, so the
+// archive changes in one step. A target archive that does not exist yet is created with its topic
 // title from the category table.
 //
 // Both operations act on the current packet entry (CurrentNode()) and use
@@ -42,17 +43,16 @@ bool SnippetPresent(const std::string& target_path) noexcept;
 // archive at target_path:
 // - a file there that is no archive is left untouched, nothing installed;
 // - a missing archive is created with CategoryTitle(target_path);
-// - an archive titled "UNTITLED", or without a readable trailer, first gets
-//   its category title and a trailer that counts its entries;
+// - an archive titled "UNTITLED", or without a readable trailer, gets its
+//   category title and a count of the entries it held;
 // - the new entry's stored name is the trailer count + 1 as
 //   kSnippetNameDigits digits and kSnippetExtension, or the next number
 //   whose name no entry of the archive has; the trailer then counts one
 //   entry more.
 // The temporary file lives in host::WorkDir(), never beside the user's
-// files. A failed save of the text, a failed add or a failed trailer write
-// ends the program through ReportStatus; the archive is then as it was
-// (a trailer made for an untitled archive excepted) and the temporary file
-// is gone. The archive is closed when this returns.
+// files. A failed save of the text or a failed add (its trailer included)
+// ends the program through ReportStatus; the archive is then as it was and
+// the temporary file is gone. The archive is closed when this returns.
 // REQUIRES: CurrentNode() is set.
 void InstallSnippet(const std::string& target_path, env::TextBuffer* text) noexcept;
 

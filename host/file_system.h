@@ -150,6 +150,21 @@ FileSystem& Fs() noexcept;
 void SetFs(FileSystem* fs) noexcept;
 
 // The real file layer over POSIX.
+//
+// Test hook for crash tests (read from the environment once, at the first
+// call; without these variables the layer behaves as described above):
+// - VORN_KILL_AFTER_CALLS=N: when the Nth call of the real layer has been
+//   carried out, the process sends itself SIGKILL, as a crash or a power cut
+//   at that moment would stop it;
+// - VORN_KILL_CALL=KIND: only calls of that kind count towards N; KIND is
+//   one of open, create, create-exclusive, read, write, seek, size,
+//   truncate, sync, close, rename, remove, get-attributes, set-attributes,
+//   set-file-time, free-space, find-first, make-dir, remove-dir, sync-dir,
+//   lock (GetFileTime, Tell, FindNext, Resolve and the current directory are
+//   not counted);
+// - VORN_FS_TRACE=FILE: every counted call appends a line "KIND NTH HANDLE
+//   [PATH [PATH]]" to FILE (host encoding), NTH being its number among calls
+//   of its kind, so a test can pick the call to stop at.
 FileSystem& RealFs() noexcept;
 
 // A file layer that passes every call to another one, except a chosen call:
