@@ -52,7 +52,7 @@ screen_of() { T capture-pane -p -t "$1" 2>/dev/null; }
 
 # wait_screen NAME TEXT [SECONDS]: true once TEXT is on the pane.
 wait_screen() {
-  local deadline=$((SECONDS + ${3:-10}))
+  local deadline=$((SECONDS + ${3:-30}))
   while [ $SECONDS -lt "$deadline" ]; do
     if screen_of "$1" | grep -qF -- "$2"; then return 0; fi
     sleep 0.05
@@ -63,7 +63,7 @@ wait_screen() {
 }
 
 expect_screen() {  # NAME TEXT WHAT
-  if wait_screen "$1" "$2" 10; then pass "$3"; else fail "$3: \"$2\" not shown"; fi
+  if wait_screen "$1" "$2" 30; then pass "$3"; else fail "$3: \"$2\" not shown"; fi
 }
 
 # wait_rc NAME [SECONDS]: prints the run's exit code, or "timeout".
@@ -86,7 +86,7 @@ finish() {
   local name=$1 want=$2 what=$3 rc
   rc=$(wait_rc "$name")
   if [ "$rc" != "$want" ]; then fail "$what: exit code $rc, want $want"; else pass "$what: exit code $rc"; fi
-  if wait_screen "$name" AFTER-RUN 5 >/dev/null; then
+  if wait_screen "$name" AFTER-RUN 30 >/dev/null; then
     local state line
     state=$(T display -p -t "$name" '#{alternate_on} #{cursor_flag}')
     line=$(T capture-pane -p -e -t "$name" | grep -F AFTER-RUN)

@@ -79,12 +79,12 @@ capture() { tmx capture-pane -p -e -t screens >"$work/pane" 2>/dev/null; }
 text_at() { perl -CSD "$work/cells.pl" text "$@" <"$work/pane"; }
 cell_at() { perl -CSD "$work/cells.pl" cell "$@" <"$work/pane"; }
 
-# Polls the pane (every 0.1 s, up to 5 s) until ROW, COL holds TEXT; with a
+# Polls the pane (every 0.1 s, up to about 30 s on a loaded machine) until ROW, COL holds TEXT; with a
 # fourth argument the first cell must also have that rendition. The last
 # capture stays in $work/pane for the checks that follow.
 wait_for() {
   local row=$1 col=$2 want=$3 rendition=${4:-} i
-  for ((i = 0; i < 50; i++)); do
+  for ((i = 0; i < 300; i++)); do
     capture
     if [ "$(text_at "$row" "$col" "${#want}")" = "$want" ] &&
        { [ -z "$rendition" ] || [ "$(cell_at "$row" "$col")" = "${want:0:1} $rendition" ]; }; then

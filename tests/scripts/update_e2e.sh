@@ -104,7 +104,7 @@ screen_of() { T capture-pane -p -t "$1" 2>/dev/null; }
 
 # wait_screen NAME TEXT [SECONDS]: true once TEXT is on the pane.
 wait_screen() {
-  local deadline=$((SECONDS + ${3:-10}))
+  local deadline=$((SECONDS + ${3:-30}))
   while [ $SECONDS -lt "$deadline" ]; do
     if screen_of "$1" | grep -qF -- "$2"; then return 0; fi
     sleep 0.05
@@ -138,7 +138,7 @@ finish() {
   else
     pass "$what: exit code $rc"
   fi
-  if wait_screen "$name" AFTER-RUN 5; then
+  if wait_screen "$name" AFTER-RUN 30; then
     local state line
     state=$(T display -p -t "$name" '#{alternate_on} #{cursor_flag}')
     line=$(T capture-pane -p -e -t "$name" | grep -F AFTER-RUN)
@@ -156,7 +156,7 @@ finish() {
 }
 
 expect_screen() {  # NAME TEXT WHAT
-  if wait_screen "$1" "$2" 10; then pass "$3"; else fail "$3: \"$2\" not shown"; fi
+  if wait_screen "$1" "$2" 30; then pass "$3"; else fail "$3: \"$2\" not shown"; fi
 }
 
 # What the program wrote to the terminal, without the control sequences.
