@@ -53,13 +53,12 @@ int RunLocked(const std::string& archive_name, const DeleteOptions& o, archive::
     return 0;
   }
   current.status = archive::kStatusOk;
+  // The trailer with the number that remain goes in with the rebuild, so
+  // entries and trailer change in one rename.
+  archive::SetRewriteTrailer(trailer, 0);
   archive::DeleteEntries(*names);
   if (current.status != archive::kStatusOk) return Fail(err, o.archive, current.status);
   const archive::RewriteCounts counts = archive::LastRewriteCounts();
-  archive::OpenArchive(archive_name);
-  if (current.status == archive::kStatusOk) archive::WriteTrailer(&trailer, counts.written);
-  archive::CloseArchive();
-  if (current.status != archive::kStatusOk) return Fail(err, o.archive, current.status);
   out << o.archive << ": " << counts.removed << " entries deleted, " << counts.written << " remain\n";
   return 0;
 }

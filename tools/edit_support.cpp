@@ -114,12 +114,13 @@ int AddToArchive(const std::string& archive_name, const std::string& shown_name,
     const std::string category = archive::CategoryTitleOf(current.archiveName);
     trailer.title = category.empty() ? std::string(archive::kUntitled) : category;
   }
-  if (current.status == archive::kStatusOk) archive::AddPaths(files);
+  // The trailer goes in with the rebuild (a count of 0: the entries written),
+  // so entries and trailer change in one rename.
   if (current.status == archive::kStatusOk) {
-    *entries = archive::LastRewriteCounts().written;
-    archive::OpenArchive(current.archiveName);
-    if (current.status == archive::kStatusOk) archive::WriteTrailer(&trailer, *entries);
+    archive::SetRewriteTrailer(trailer, 0);
+    archive::AddPaths(files);
   }
+  if (current.status == archive::kStatusOk) *entries = archive::LastRewriteCounts().written;
   if (current.status == archive::kStatusOk) {
     exit_code = 0;
   } else {

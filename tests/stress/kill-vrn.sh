@@ -25,6 +25,10 @@ for ((n = 1; n <= 12; n++)); do make_text "$n"; done
 "$vrn" add "$archive" "$work"/src/00??.PAS > /dev/null || { echo "setup failed"; exit 1; }
 
 names() { "$vrn" list --json "$archive" 2> /dev/null | grep -o '"storedName": "[^"]*"' | cut -d'"' -f4 | sort; }
+# The trailer's entry count, or "none".
+trailer_count() {
+  "$vrn" list --json "$archive" 2> /dev/null | tr -d '\n ' | grep -o '"trailer":{[^}]*}' | grep -o '"entryCount":[0-9]*' | cut -d: -f2 || echo none
+}
 
 next=13
 failures=0
@@ -54,6 +58,10 @@ for ((trial = 1; trial <= count; trial++)); do
     echo "trial $trial: vrn test fails after killing ($name)"; failures=$((failures + 1)); continue
   fi
   now=$(names)
+  # Entries and trailer change together: the count is always the number of entries.
+  if [ "$(trailer_count)" != "$(echo "$now" | grep -c .)" ]; then
+    echo "trial $trial: trailer count $(trailer_count) for $(echo "$now" | grep -c .) entries ($name)"; failures=$((failures + 1))
+  fi
   if [ "$now" = "$before" ] && [ "$now" != "$after" ]; then interrupted=$((interrupted + 1)); fi
   if [ "$now" != "$before" ] && [ "$now" != "$after" ]; then
     echo "trial $trial: entries are neither the old nor the new set ($name)"; failures=$((failures + 1))
