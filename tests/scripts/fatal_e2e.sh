@@ -67,12 +67,18 @@ window close "failed close" "Unrecoverable Error" "Closefile - DATA.TMP" '6 - \$
 T send-keys -t close Space
 finish close 1 "failed close: one key"
 
-start heap 80 25 "$scratch/run" -- bash -c "exec '$tool' heap 2>'$scratch/heap.err'"
-finish heap 203 "heap overflow: standard termination"
-if [ "$(cat "$scratch/heap.err")" == "vorn-update: run-time error 203 at 0000:0000" ]; then
-  pass "heap overflow: the standard message"
+if [ "$("$tool" --address-sanitized)" = yes ]; then
+  # The address sanitizer's allocator ends the program itself when a throwing
+  # allocation fails, so the heap overflow is shown by the plain build only.
+  echo "skip: heap overflow: not shown under the address sanitizer"
 else
-  fail "heap overflow: standard error holds '$(cat "$scratch/heap.err")'"
+  start heap 80 25 "$scratch/run" -- bash -c "exec '$tool' heap 2>'$scratch/heap.err'"
+  finish heap 203 "heap overflow: standard termination"
+  if [ "$(cat "$scratch/heap.err")" == "vorn-update: run-time error 203 at 0000:0000" ]; then
+    pass "heap overflow: the standard message"
+  else
+    fail "heap overflow: standard error holds '$(cat "$scratch/heap.err")'"
+  fi
 fi
 
 echo "$failures failures"
