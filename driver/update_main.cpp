@@ -35,7 +35,8 @@ constexpr char kHelp[] =
     "  --version      show the version\n"
     "\n"
     "Exit codes: 0 the run reached its end (also after Esc), 1 a fatal error\n"
-    "(the collection is then as the last complete step left it), 2 bad usage.\n";
+    "(the collection is then as the last complete step left it), 2 bad usage,\n"
+    "255 ended by SIGINT, SIGTERM or SIGHUP (never inside an archive rebuild).\n";
 constexpr char kVersion[] = "vorn-update 1.0.0";
 
 bool Is(const char* arg, const char* option) { return std::strcmp(arg, option) == 0; }
