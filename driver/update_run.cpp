@@ -10,6 +10,7 @@
 #include "archive/status_codes.h"
 #include "driver/obsolete_removal.h"
 #include "driver/packet.h"
+#include "driver/run_screens.h"
 #include "driver/run_state.h"
 #include "driver/snippet_install.h"
 #include "env/collection_locator.h"
@@ -33,62 +34,15 @@
 namespace driver {
 namespace {
 
-constexpr uint8_t kBackgroundCharacter = 177;
 constexpr int kExitOk = 0;
 constexpr int kExitEmptyPacket = 1;
-
-// The main window: the whole screen, its title centred one row above the
-// inner box.
-constexpr uint8_t kMainShadow = ui::kNoShadow;
-constexpr uint8_t kTitlePlaceTop = 4;
-constexpr uint8_t kTitleShiftUp = 1;
-constexpr std::string_view kMainTitle = " VORN Disk Update Program ";
-
-constexpr int kIntroFirstRow = 4;
-constexpr int kIntroColumn = 5;
-constexpr std::string_view kIntroduction[] = {
-    "This program will install the new ~VORN~ snippets for May, 1997. You ",
-    "will need to tell the program where to find your current ~VORN~ files.    ",
-    "",
-    "During this process,  all of the  new ~VORN~ snippets will be unpacked and",
-    "added to the proper files in the directory you choose.  For this process",
-    "to work properly,  all ~VORN~ files should be  in the SAME  directory  and ",
-    "MUST be ~VORN~ verison 3.x  files.  If not,  you will have to  convert the",
-    "files FIRST !! using  the conversion program included.   Please read the",
-    "~NEWFOR.3xx~ files and all documentation files when finished.",
-    "",
-};
-
-constexpr std::string_view kFindingText = ".. Finding VORN path ";
-constexpr std::string_view kDialogTitle = " Update VORN ";
-constexpr std::string_view kDialogPrompt = " VORN Files Path : ";
-constexpr uint8_t kPathCharacterClass = 2;
-
-// The confirmed path, centred under the introduction.
-constexpr int kPathRow = 22;
-constexpr int kPathColumn = 4;
-constexpr int kPathWidth = 75;
-constexpr std::string_view kPathLabel = "VORN Path : ~";
 
 // The timer runs "for ever": its expiry is never looked at.
 constexpr int32_t kTimerSeconds = 2147483647;
 
-// The progress window: rows 15 to 19, columns 5 to 72.
-constexpr int kProgressTop = 15;
-constexpr int kProgressLeft = 5;
-constexpr int kProgressHeight = 5;
-constexpr int kProgressWidth = 68;
-constexpr std::string_view kProgressTitle = " Update VORN : ";
-
-constexpr int kEntryRow = 16;
-constexpr int kEntryColumn = 7;
+// The counter column of a batch line, as wide as the progress window's.
 constexpr int kCounterWidth = 4;
-constexpr int kEntryTextWidth = 58;
-constexpr int kBarRow = 17;
-constexpr int kBarColumn = 7;
-constexpr int kBarWidth = 64;
 
-uint8_t Slot(int slot) { return ui::ColourScheme()[static_cast<size_t>(slot)]; }
 
 void WriteStdout(const std::string& cp437_line) {
   const std::string line = host::Cp437ToUtf8(cp437_line);
@@ -106,13 +60,6 @@ void WriteStdout(const std::string& cp437_line) {
   host::SetTextAttribute(host::kNeutralAttribute);
   host::ClearWindow();
   fault::Halt(kExitOk);
-}
-
-void DrawBackground() {
-  ui::HideCursor();
-  host::SetTextAttribute(host::kNeutralAttribute);
-  host::ClearWindow();
-  ui::FillArea(1, 1, host::ScreenRows(), host::ScreenColumns(), host::kNeutralAttribute, kBackgroundCharacter);
 }
 
 // Step 5: the work file where PreparePacket put it, or found elsewhere.
@@ -149,32 +96,12 @@ void ReadPacketDirectory() {
   current.status = archive::kStatusOk;
 }
 
-void ShowIntroduction() {
-  const int rows = host::ScreenRows();
-  const int columns = host::ScreenColumns();
-  ui::OpenDialogWindow(1, 1, static_cast<int16_t>(rows), static_cast<int16_t>(columns), static_cast<int16_t>(rows),
-                       Slot(ui::kSlotBody), kMainShadow, ui::kEffectExplode);
-  ui::WindowTitleShifted(kTitlePlaceTop, ui::kAlignCentre, kTitleShiftUp, Slot(ui::kSlotTitle), kMainTitle);
-  int row = kIntroFirstRow;
-  for (std::string_view line : kIntroduction) {
-    ui::WriteMarked(row++, kIntroColumn, Slot(ui::kSlotEmphasis), Slot(ui::kSlotBody), line);
-  }
-}
-
 // Steps 10 and 11; answers the key that ended the path input.
 ui::KeyCode AskCollectionDir() {
-  ui::ShowStatusBox(Slot(ui::kSlotBody), Slot(ui::kSlotStatusFrame), Slot(ui::kSlotStatusText), kFindingText);
+  ShowFindingBox();
   env::FindCollectionDir(&CollectionDir());
   ui::CloseWindowNow();
-  return ui::InputDialog(&CollectionDir(), kDialogTitle, kDialogPrompt, Slot(ui::kSlotBody), Slot(ui::kSlotInputField),
-                         Slot(ui::kSlotStatusText), kPathCharacterClass, ui::kNoHistory);
-}
-
-void OpenProgressWindow() {
-  ui::OpenFramedWindow(kProgressTop, kProgressLeft, kProgressHeight, kProgressWidth, Slot(ui::kSlotBody),
-                       Slot(ui::kSlotBody), ui::kFrameSingle, ui::kShadowRight, ui::kEffectExplode, ui::kEdgeRaised);
-  ui::WindowTitle(kTitlePlaceTop, ui::kAlignCentre, Slot(ui::kSlotTitle),
-                  std::string(kProgressTitle) + support::PathName(Packet().work_file_name) + " ");
+  return AskPath(&CollectionDir());
 }
 
 // Step 17.5 for one entry; answers whether it was installed.
@@ -198,10 +125,9 @@ void InstallLoop(bool batch) {
     const archive::EntryNode& node = *CurrentNode();
     ++counter;
     if (!batch) {
-      ui::WriteMarked(kEntryRow, kEntryColumn, Slot(ui::kSlotBody), Slot(ui::kSlotEmphasis),
-                      EntryLine(counter, node.header.archiveName, node.header.title));
+      ShowEntryLine(counter, node.header.archiveName, node.header.title);
       ShowElapsed();
-      ui::DrawProgressBar(kBarRow, kBarColumn, kBarWidth, Slot(ui::kSlotEmphasis), counter, packet->count, &bar_state);
+      ShowEntryBar(counter, packet->count, &bar_state);
     }
     const bool installed = ProcessEntry(node);
     if (batch) WriteStdout(BatchEntryLine(counter, node.header.archiveName, node.header.title, installed));
@@ -220,11 +146,6 @@ void RemovalLine(const std::string& archive_name, uint32_t snippet_id, bool arch
 }
 
 }  // namespace
-
-std::string EntryLine(int counter, const std::string& archive_name, const std::string& title) {
-  return support::StrAlignLeft(support::NumText(counter, 0, false), kCounterWidth) +
-         support::StrAlignLeft(archive_name + " " + title, kEntryTextWidth);
-}
 
 std::string BatchEntryLine(int counter, const std::string& archive_name, const std::string& title,
                            bool installed) {
@@ -274,12 +195,10 @@ void RunUpdate(const RunOptions& options) noexcept {
   env::ReportStatus(archive::HoldCollectionLock(CollectionDir()));
 
   if (!batch) {
-    const std::string path = std::string(kPathLabel) + support::FullPath(CollectionDir());
-    ui::WriteMarked(kPathRow, kPathColumn, Slot(ui::kSlotStatusText), Slot(ui::kSlotBody),
-                    support::StrCenter(path, kPathWidth));
+    WritePathLine(support::FullPath(CollectionDir()));
   }
   support::StartTimerSeconds(&RunTimer(), kTimerSeconds);
-  if (!batch) OpenProgressWindow();
+  if (!batch) OpenProgressWindow(support::PathName(Packet().work_file_name));
 
   if (batch) SetRemovalObserver(RemovalLine);
   RemoveObsoleteSnippets();

@@ -33,11 +33,6 @@ struct RunOptions {
 // ends with the status message and leaves the collection untouched.
 [[noreturn]] void RunUpdate(const RunOptions& options) noexcept;
 
-// The entry line of the progress window: the counter aligned left in 4
-// columns, then the archive name, a blank and the title, that part aligned
-// left in 58 columns and cut there.
-std::string EntryLine(int counter, const std::string& archive_name, const std::string& title);
-
 // The line the batch form writes for one packet entry (code page 437).
 std::string BatchEntryLine(int counter, const std::string& archive_name, const std::string& title,
                            bool installed);

@@ -1,3 +1,4 @@
+#include "driver/run_screens.h"
 #include "driver/update_run.h"
 
 #include <gtest/gtest.h>

@@ -170,8 +170,9 @@ if wait_for 11 32 ".. Finding VORN path " "$status blink"; then
   expect_bg 11 29 7 "status box: nothing left of it"
 fi
 
-# 4. The path dialog: rows 14-16, columns 9-73, title centred, the path in
-# the field colour, the cursor shown after the path, shadow left and below.
+# 4. The path dialog, the installer's own: rows 14-16, columns 9-73, title
+# centred, the path in the field colour, the cursor shown at the field's
+# first cell (the first key typed replaces the path), shadow left and below.
 next_screen
 if wait_for 15 12 "VORN Files Path : /home/user/vorn"; then
   expect_text 14 9 "┌$(repeat ─ 25) Update VORN $(repeat ─ 25)┐" "dialog title centred"
@@ -182,12 +183,12 @@ if wait_for 15 12 "VORN Files Path : /home/user/vorn"; then
   expect_bg 16 7 0 "dialog shadow left"
   expect_bg 17 72 0 "dialog shadow below"
   state=$(tmx display -p -t screens '#{cursor_flag} #{cursor_x},#{cursor_y}')
-  [ "$state" = "1 44,14" ] || fail "dialog cursor: want visible at column 45 of row 15, got '$state'"
+  [ "$state" = "1 29,14" ] || fail "dialog cursor: want visible at column 30 of row 15, got '$state'"
 fi
 
 # 5. The progress window: rows 15-19, columns 5-72, bar at half with its
-# scale, the path line on row 22.
-next_screen
+# scale, the path line on row 22. Enter ends the path input.
+tmx send-keys -t screens Enter
 if wait_for 18 7 "0%$(repeat . 29)50%$(repeat . 26)100%"; then
   expect_text 15 5 "┌$(repeat ─ 21) Update VORN : VORN0597 $(repeat ─ 21)┐" "progress title centred"
   expect_text 16 7 "53  STRINGS.VRN Fast case-insensitive search in a teTime : 0:05" "entry line and time"
