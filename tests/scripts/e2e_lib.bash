@@ -23,8 +23,10 @@ mkdir -p "$TMPDIR"
 
 # start NAME COLS ROWS DIR ENV... -- PROGRAM ARGS: runs PROGRAM in DIR in a
 # new pane; its exit code goes to $scratch/NAME.rc, its pid to
-# $scratch/NAME.pid (it is exec'd by that shell), and "AFTER-RUN" is printed
-# once it ended. The shell then stays, so the pane can be inspected.
+# $scratch/NAME.pid (it is exec'd by that shell), everything it writes to
+# the terminal to $scratch/NAME.log, and "AFTER-RUN" is printed once it
+# ended. The shell then stays, so the pane can be inspected (tmux may drop
+# what a dying pane wrote last).
 start() {
   local name=$1 cols=$2 rows=$3 dir=$4
   shift 4
@@ -34,7 +36,7 @@ start() {
     shift
   done
   shift
-  rm -f "$scratch/$name.rc" "$scratch/$name.pid"
+  rm -f "$scratch/$name.rc" "$scratch/$name.pid" "$scratch/$name.log"
   {
     echo "sleep 0.3"
     printf 'cd %q || exit 1\n' "$dir"
@@ -46,6 +48,7 @@ start() {
     echo "sleep 600"
   } > "$scratch/$name.run"
   T new-session -d -s "$name" -x "$cols" -y "$rows" "bash '$scratch/$name.run'"
+  T pipe-pane -t "$name" -o "cat >> '$scratch/$name.log'"
 }
 
 screen_of() { T capture-pane -p -t "$1" 2>/dev/null; }

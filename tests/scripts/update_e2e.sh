@@ -22,24 +22,8 @@ done
 vrn=$build/vrn
 scratch=$(mktemp -d /tmp/ve2e.XXXXXX)
 sock=vorn-e2e-$$
-T() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() {
-  T kill-server >/dev/null 2>&1
-  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$sock"
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-pass() { echo "ok: $*"; }
-
-# The work directories of the runs go here; it must be empty after each.
-export TMPDIR=$scratch/tmp
-mkdir -p "$TMPDIR"
+# shellcheck source=e2e_lib.bash
+. "$here/e2e_lib.bash"
 
 sums() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum); }
 
@@ -76,87 +60,6 @@ copy_collection() {
   cp -r "$2" "$dir/coll"
   chmod -R u+w "$dir/coll"
   echo "$dir/coll"
-}
-
-n=0
-# start NAME COLS ROWS DIR ENV... -- PROGRAM: runs PROGRAM in DIR in a new
-# pane; its exit code goes to $scratch/NAME.rc, everything it writes to the
-# terminal to $scratch/NAME.log, and "AFTER-RUN" is printed once it ended.
-# The shell then stays, since tmux may drop what a dying pane wrote last.
-start() {
-  local name=$1 cols=$2 rows=$3 dir=$4
-  shift 4
-  local envs=()
-  while [ "$1" != "--" ]; do
-    envs+=("$1")
-    shift
-  done
-  shift
-  rm -f "$scratch/$name.rc" "$scratch/$name.log"
-  local cmd
-  cmd="sleep 0.3; cd '$dir' && env -u VORN TERM=xterm-256color ${envs[*]} $*; echo \$? > '$scratch/$name.rc'; printf 'AFTER-RUN\\n'; sleep 600"
-  T new-session -d -s "$name" -x "$cols" -y "$rows" "$cmd"
-  T pipe-pane -t "$name" -o "cat >> '$scratch/$name.log'"
-  n=$((n + 1))
-}
-
-screen_of() { T capture-pane -p -t "$1" 2>/dev/null; }
-
-# wait_screen NAME TEXT [SECONDS]: true once TEXT is on the pane.
-wait_screen() {
-  local deadline=$((SECONDS + ${3:-30}))
-  while [ $SECONDS -lt "$deadline" ]; do
-    if screen_of "$1" | grep -qF -- "$2"; then return 0; fi
-    sleep 0.05
-  done
-  echo "--- screen of $1:"
-  screen_of "$1"
-  return 1
-}
-
-# wait_rc NAME [SECONDS]: prints the run's exit code, or "timeout".
-wait_rc() {
-  local deadline=$((SECONDS + ${2:-60}))
-  while [ $SECONDS -lt "$deadline" ]; do
-    if [ -s "$scratch/$1.rc" ]; then
-      cat "$scratch/$1.rc"
-      return
-    fi
-    sleep 0.1
-  done
-  echo timeout
-}
-
-# finish NAME EXPECTED_RC WHAT: checks the exit code, that the terminal was
-# left as found (normal screen, cursor visible, no attributes left set) and
-# that the work directory is gone; then closes the pane.
-finish() {
-  local name=$1 want=$2 what=$3 rc
-  rc=$(wait_rc "$name")
-  if [ "$rc" != "$want" ]; then
-    fail "$what: exit code $rc, want $want"
-  else
-    pass "$what: exit code $rc"
-  fi
-  if wait_screen "$name" AFTER-RUN 30; then
-    local state line
-    state=$(T display -p -t "$name" '#{alternate_on} #{cursor_flag}')
-    line=$(T capture-pane -p -e -t "$name" | grep -F AFTER-RUN)
-    if [ "$state" != "0 1" ] || [ "$line" != "AFTER-RUN" ]; then
-      fail "$what: terminal not restored (alternate screen, cursor: $state; line: $(printf '%q' "$line"))"
-    fi
-  else
-    fail "$what: the shell did not come back"
-  fi
-  if [ -n "$(ls -A "$TMPDIR")" ]; then
-    fail "$what: work directory left behind: $(ls -A "$TMPDIR")"
-    rm -rf "${TMPDIR:?}"/*
-  fi
-  T kill-session -t "$name" >/dev/null 2>&1
-}
-
-expect_screen() {  # NAME TEXT WHAT
-  if wait_screen "$1" "$2" 30; then pass "$3"; else fail "$3: \"$2\" not shown"; fi
 }
 
 # What the program wrote to the terminal, without the control sequences.
@@ -214,7 +117,7 @@ fi
 coll=$(copy_collection vorn "$scratch/demo/collection")
 mkdir -p "$scratch/runs/vorn/elsewhere"
 before=$(sums "$coll")
-start vorn 80 25 "$scratch/runs/vorn/elsewhere" "VORN='$coll'" -- "$scratch/installer-demo"
+start vorn 80 25 "$scratch/runs/vorn/elsewhere" "VORN=$coll" -- "$scratch/installer-demo"
 expect_screen vorn "VORN Files Path : $coll/" "VORN: its directory is offered"
 T send-keys -t vorn Escape
 finish vorn 0 "VORN: Esc at the prompt"
@@ -224,7 +127,7 @@ if [ "$before" == "$(sums "$coll")" ]; then pass "VORN: Esc changes nothing"; el
 coll=$(copy_collection path "$scratch/demo/collection")
 mkdir -p "$scratch/runs/path/elsewhere"
 before=$(sums "$coll")
-start path 80 25 "$scratch/runs/path/elsewhere" "PATH='$coll:$PATH'" -- "$scratch/installer-demo"
+start path 80 25 "$scratch/runs/path/elsewhere" "PATH=$coll:$PATH" -- "$scratch/installer-demo"
 expect_screen path "VORN Files Path : $coll/" "PATH: the directory found along PATH is offered"
 T send-keys -t path -l "$scratch/no/such/dir"
 T send-keys -t path Enter
@@ -305,5 +208,5 @@ T send-keys -t grow Escape
 finish grow 0 "70x20 enlarged: Esc at the prompt"
 if [ "$before" == "$(sums "$coll")" ]; then pass "small terminal: nothing changed"; else fail "small terminal: the collection changed"; fi
 
-echo "$n runs, $failures failures"
+echo "$failures failures"
 [ $failures = 0 ]
