@@ -129,14 +129,7 @@ bool EncodeLzhHeader(const archive::EntryHeader& header, std::vector<uint8_t>* o
 
 int RunConvertCommand(const std::string& archive, const std::string& output, std::ostream& out,
                       std::ostream& err) noexcept {
-  int rc = 1;
-  try {
-    rc = Run(archive, output, out, err);
-  } catch (const std::exception& e) {
-    err << "vrn: " << e.what() << "\n";
-  }
-  archive::CloseArchive();
-  return rc;
+  return RunGuarded([&] { return Run(archive, output, out, err); }, err);
 }
 
 void AddConvertCommand(CLI::App& app, int* exit_code) {

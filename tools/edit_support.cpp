@@ -131,4 +131,17 @@ int AddToArchive(const std::string& archive_name, const std::string& shown_name,
   return exit_code;
 }
 
+int RunGuarded(const std::function<int()>& body, std::ostream& err) noexcept {
+  int rc = 1;
+  try {
+    rc = body();
+  } catch (const std::exception& e) {
+    err << "vrn: " << e.what() << "\n";
+  } catch (...) {
+    err << "vrn: the command failed\n";
+  }
+  archive::CloseArchive();
+  return rc;
+}
+
 }  // namespace tools

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +16,11 @@ namespace tools {
 
 // "vrn: NAME: TEXT (N)" with the status code's text.
 std::string StatusLine(const std::string& name, archive::StatusCode status);
+
+// Runs a command's body and answers its exit code. An exception (memory
+// running out) becomes one "vrn: TEXT" line on err and exit code 1; the
+// current archive is closed afterwards in every case.
+int RunGuarded(const std::function<int()>& body, std::ostream& err) noexcept;
 
 // DOS date and time words of "YYYY-MM-DD HH:MM:SS" (1980 to 2107, seconds
 // kept to even values); nothing when the text has another shape.

@@ -100,14 +100,7 @@ std::string SafeFileName(const std::string& stored_name) {
 }
 
 int RunExtractCommand(const ExtractOptions& options, std::ostream& out, std::ostream& err) noexcept {
-  int rc = 1;
-  try {
-    rc = Run(options, out, err);
-  } catch (const std::exception& e) {
-    err << "vrn: " << e.what() << "\n";
-  }
-  archive::CloseArchive();
-  return rc;
+  return RunGuarded([&] { return Run(options, out, err); }, err);
 }
 
 void AddExtractCommand(CLI::App& app, int* exit_code) {

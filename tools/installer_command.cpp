@@ -101,14 +101,7 @@ int Run(const InstallerOptions& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunInstallerCommand(const InstallerOptions& options, std::ostream& out, std::ostream& err) noexcept {
-  int rc = 1;
-  try {
-    rc = Run(options, out, err);
-  } catch (const std::exception& e) {
-    err << "vrn: " << e.what() << "\n";
-  }
-  archive::CloseArchive();
-  return rc;
+  return RunGuarded([&] { return Run(options, out, err); }, err);
 }
 
 void AddInstallerCommand(CLI::App& app, int* exit_code) {

@@ -160,14 +160,7 @@ int Run(const ListOptions& options, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunListCommand(const ListOptions& options, std::ostream& out, std::ostream& err) noexcept {
-  try {
-    return Run(options, out, err);
-  } catch (const std::exception& e) {
-    err << "vrn: " << e.what() << "\n";
-  } catch (...) {
-  }
-  archive::CloseArchive();
-  return 1;
+  return RunGuarded([&] { return Run(options, out, err); }, err);
 }
 
 void AddListCommand(CLI::App& app, int* exit_code) {

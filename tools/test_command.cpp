@@ -49,18 +49,16 @@ bool TestArchive(const std::string& archive_name, std::ostream& out, std::ostrea
 }  // namespace
 
 int RunTestCommand(const std::vector<std::string>& archives, std::ostream& out, std::ostream& err) noexcept {
-  bool sound = true;
-  try {
-    for (const std::string& a : archives) {
-      if (archives.size() > 1) out << a << ":\n";
-      sound = TestArchive(a, out, err) && sound;
-    }
-  } catch (const std::exception& e) {
-    err << "vrn: " << e.what() << "\n";
-    sound = false;
-  }
-  archive::CloseArchive();
-  return sound ? 0 : 1;
+  return RunGuarded(
+      [&] {
+        bool sound = true;
+        for (const std::string& a : archives) {
+          if (archives.size() > 1) out << a << ":\n";
+          sound = TestArchive(a, out, err) && sound;
+        }
+        return sound ? 0 : 1;
+      },
+      err);
 }
 
 void AddTestCommand(CLI::App& app, int* exit_code) {
