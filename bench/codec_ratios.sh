@@ -50,25 +50,28 @@ with open(out_path, "wb") as out:
 PY
 size=$(stat -c %s "$corpus")
 
-# Best of three wall-clock runs of a command, in seconds.
-best_of_3() {
-  local best=""
-  for _ in 1 2 3; do
-    local t0 t1
-    t0=$(date +%s.%N)
-    "$@"
-    t1=$(date +%s.%N)
-    best=$(python3 -c "t=$t1-$t0; b='$best'; print(t if not b or t<float(b) else b)")
-  done
-  echo "$best"
+# Wall-clock seconds of one run of a command.
+seconds_of() {
+  local t0 t1
+  t0=$(date +%s.%N)
+  "$@"
+  t1=$(date +%s.%N)
+  python3 -c "print($t1 - $t0)"
 }
+smaller() { python3 -c "a='$1'; b=$2; print(b if not a or b < float(a) else a)"; }
 
-enc_ours=$(best_of_3 "$cli" encode "$corpus" "$work/body.vn1")
-dec_ours=$(best_of_3 "$cli" decode "$work/body.vn1" "$size" "$work/decoded.txt")
+# The four commands run in turn, round after round, so that a slow moment of
+# this machine falls on all of them alike; each keeps its best round. Both
+# decoders write their output to a file, so both pay for the writes.
+rounds=${ROUNDS:-5}
+enc_ours="" dec_ours="" enc_gzip="" dec_gzip=""
+for ((round = 1; round <= rounds; round++)); do
+  enc_ours=$(smaller "$enc_ours" "$(seconds_of "$cli" encode "$corpus" "$work/body.vn1")")
+  enc_gzip=$(smaller "$enc_gzip" "$(seconds_of sh -c "gzip -6 -c '$corpus' > '$work/corpus.gz'")")
+  dec_ours=$(smaller "$dec_ours" "$(seconds_of "$cli" decode "$work/body.vn1" "$size" "$work/decoded.txt")")
+  dec_gzip=$(smaller "$dec_gzip" "$(seconds_of sh -c "gzip -dc '$work/corpus.gz' > '$work/gzip-decoded.txt'")")
+done
 "$cli" encode "$corpus" "$work/body2.vn1"
-enc_gzip=$(best_of_3 sh -c "gzip -6 -c '$corpus' > '$work/corpus.gz'")
-# Both decoders write their output to a file, so both pay for the writes.
-dec_gzip=$(best_of_3 sh -c "gzip -dc '$work/corpus.gz' > '$work/gzip-decoded.txt'")
 
 status=0
 if cmp -s "$corpus" "$work/decoded.txt"; then round_trip=identical; else round_trip=DIFFERENT; status=1; fi
