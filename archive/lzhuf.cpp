@@ -253,6 +253,34 @@ inline uint64_t LoadBig64(const uint8_t* p) {
   return v;
 }
 
+// One block of compressed or plain input, pulled through a source callback;
+// shared by both directions of the codec.
+struct InputBlock {
+  uint8_t bytes[kIoBlockBytes];
+  size_t pos = 0;
+  size_t len = 0;
+  bool done = false;  // the source delivered nothing more
+
+  // Reads the next block; false at the end of the input or when the source
+  // fails, whose status then goes to *status.
+  bool Fill(const ByteSource& source, uint16_t* status) {
+    if (done) return false;
+    size_t count = 0;
+    const uint16_t result = source.read(source.context, bytes, kIoBlockBytes, &count);
+    if (result != kLzhufOk) {
+      *status = result;
+      return false;
+    }
+    if (count == 0) {
+      done = true;
+      return false;
+    }
+    pos = 0;
+    len = count > kIoBlockBytes ? kIoBlockBytes : count;
+    return true;
+  }
+};
+
 // ---------------------------------------------------------------------------
 // Encoder.
 
@@ -419,32 +447,16 @@ class Encoder {
 
   // Next input byte, or false at the end of the input or on a source error.
   bool NextByte(uint8_t* c) {
-    if (in_pos_ == in_len_ && !FillInput()) return false;
-    *c = in_[in_pos_++];
+    if (in_.pos == in_.len && !FillInput()) return false;
+    *c = in_.bytes[in_.pos++];
     return true;
   }
 
-  bool FillInput() {
-    if (input_done_ || status_ != kLzhufOk) return false;
-    size_t count = 0;
-    const uint16_t status = input_.read(input_.context, in_, kIoBlockBytes, &count);
-    if (status != kLzhufOk) {
-      status_ = status;
-      return false;
-    }
-    if (count == 0) {
-      input_done_ = true;
-      return false;
-    }
-    in_pos_ = 0;
-    in_len_ = count > kIoBlockBytes ? kIoBlockBytes : count;
-    return true;
-  }
+  bool FillInput() { return status_ == kLzhufOk && in_.Fill(input_, &status_); }
 
   ByteSource input_;
   ByteSink output_;
   uint16_t status_ = kLzhufOk;
-  bool input_done_ = false;
 
   HuffmanTree tree_;
   int match_length_ = 0;
@@ -469,9 +481,7 @@ class Encoder {
   uint64_t bit_buffer_ = 0;  // pending bits in the low bit_count_ bits
   int bit_count_ = 0;
 
-  uint8_t in_[kIoBlockBytes];
-  size_t in_pos_ = 0;
-  size_t in_len_ = 0;
+  InputBlock in_;
   uint8_t out_[kIoBlockBytes + 8];
   size_t out_len_ = 0;
 };
@@ -561,17 +571,17 @@ class Decoder {
   // of the input it appends zero bytes and counts them in fake_bits_, so a
   // symbol that used them can be detected afterwards.
   void Refill() {
-    if (in_len_ - in_pos_ >= 8) {
-      bit_buffer_ |= LoadBig64(&in_[in_pos_]) >> bit_count_;
+    if (in_.len - in_.pos >= 8) {
+      bit_buffer_ |= LoadBig64(&in_.bytes[in_.pos]) >> bit_count_;
       const int bytes = (63 - bit_count_) >> 3;
-      in_pos_ += static_cast<size_t>(bytes);
+      in_.pos += static_cast<size_t>(bytes);
       bit_count_ += bytes * 8;
       return;
     }
     while (bit_count_ <= kRefillBits) {
       uint64_t byte = 0;
-      if (in_pos_ < in_len_ || FillInput()) {
-        byte = in_[in_pos_++];
+      if (in_.pos < in_.len || FillInput()) {
+        byte = in_.bytes[in_.pos++];
       } else {
         if (status_ != kLzhufOk) return;
         fake_bits_ += 8;
@@ -581,23 +591,7 @@ class Decoder {
     }
   }
 
-  bool FillInput() {
-    if (input_done_ || status_ != kLzhufOk) return false;
-    size_t count = 0;
-    const uint16_t status =
-        input_.read(input_.context, in_, kIoBlockBytes, &count);
-    if (status != kLzhufOk) {
-      status_ = status;
-      return false;
-    }
-    if (count == 0) {
-      input_done_ = true;
-      return false;
-    }
-    in_pos_ = 0;
-    in_len_ = count > kIoBlockBytes ? kIoBlockBytes : count;
-    return true;
-  }
+  bool FillInput() { return status_ == kLzhufOk && in_.Fill(input_, &status_); }
 
   void Consume(int bits) {
     bit_buffer_ <<= bits;
@@ -619,7 +613,6 @@ class Decoder {
   ByteSource input_;
   ByteSink output_;
   uint16_t status_ = kLzhufOk;
-  bool input_done_ = false;
 
   HuffmanTree tree_;
   uint64_t bit_buffer_ = 0;  // valid bits left-aligned
@@ -631,9 +624,7 @@ class Decoder {
   size_t pending_ = 0;  // first byte of out_ not yet delivered
   uint16_t crc_ = 0;
 
-  uint8_t in_[kIoBlockBytes];
-  size_t in_pos_ = 0;
-  size_t in_len_ = 0;
+  InputBlock in_;
   uint8_t out_[kOutBufferBytes];
 };
 
