@@ -277,13 +277,22 @@ void DrawShadow(int top, int left, int height, int width, uint8_t shadow_attribu
   }
 }
 
-bool OpenWindow(int top, int left, int height, int width, uint8_t fill_attribute, uint8_t frame_attribute,
-                uint8_t frame_style, uint8_t shadow_type, uint8_t effect) noexcept {
+namespace {
+
+// A full stack refuses the open with the window-limit message; otherwise
+// the cursor of the window on top is kept for its return.
+bool StackHasRoom() {
   if (g_window_count == kMaxWindows) {
     host::ConsoleWrite(kTooManyWindows);
     return false;
   }
   KeepTopCursor();
+  return true;
+}
+
+// Puts a new record on the stack (sizes at least 1) and answers it.
+WindowRecord& PushWindow(int top, int left, int height, int width, int outer_height, uint8_t fill_attribute,
+                         uint8_t frame_attribute, uint8_t frame_style, uint8_t shadow_type, uint8_t effect) {
   ++g_window_count;
   WindowRecord& r = g_records[g_window_count];
   r = WindowRecord{};
@@ -291,12 +300,22 @@ bool OpenWindow(int top, int left, int height, int width, uint8_t fill_attribute
   r.left = Byte(std::max(left, 1));
   r.height = Byte(std::max(height, 1));
   r.width = Byte(std::max(width, 1));
-  r.outer_height = Byte(height);
+  r.outer_height = Byte(outer_height);
   r.fill_attribute = fill_attribute;
   r.frame_attribute = frame_attribute;
   r.frame_style = frame_style;
   r.shadow_type = shadow_type;
   r.effect = effect;
+  return r;
+}
+
+}  // namespace
+
+bool OpenWindow(int top, int left, int height, int width, uint8_t fill_attribute, uint8_t frame_attribute,
+                uint8_t frame_style, uint8_t shadow_type, uint8_t effect) noexcept {
+  if (!StackHasRoom()) return false;
+  WindowRecord& r = PushWindow(top, left, height, width, height, fill_attribute, frame_attribute, frame_style,
+                               shadow_type, effect);
   const uint16_t shape = SaveAndHideCursor();
   SaveWindowArea(g_window_count);
   if (effect == kEffectExplode) {
@@ -326,11 +345,7 @@ bool OpenFramedWindow(int top, int left, int height, int width, uint8_t fill_att
 
 bool OpenDialogWindow(int16_t top, int16_t left, int16_t height, int16_t width, int16_t outer_height,
                       uint8_t attribute, uint8_t shadow_type, uint8_t effect) noexcept {
-  if (g_window_count == kMaxWindows) {
-    host::ConsoleWrite(kTooManyWindows);
-    return false;
-  }
-  KeepTopCursor();
+  if (!StackHasRoom()) return false;
   int t = std::max<int>(top, 2);
   int l = std::max<int>(left, 3);
   int h = std::min<int>(height, host::ScreenRows() - 2);
@@ -339,19 +354,7 @@ bool OpenDialogWindow(int16_t top, int16_t left, int16_t height, int16_t width, 
   if (outer <= h) outer = h + 2;
   while (outer + t - 2 > host::ScreenRows()) --outer;
   if (outer <= h) h = outer - 2;
-  ++g_window_count;
-  WindowRecord& r = g_records[g_window_count];
-  r = WindowRecord{};
-  r.top = Byte(std::max(t, 1));
-  r.left = Byte(std::max(l, 1));
-  r.height = Byte(std::max(h, 1));
-  r.width = Byte(std::max(w, 1));
-  r.outer_height = Byte(outer);
-  r.fill_attribute = attribute;
-  r.frame_attribute = attribute;
-  r.frame_style = kFrameDialog;
-  r.shadow_type = shadow_type;
-  r.effect = effect;
+  WindowRecord& r = PushWindow(t, l, h, w, outer, attribute, attribute, kFrameDialog, shadow_type, effect);
   SaveWindowArea(g_window_count);
   const uint16_t shape = SaveAndHideCursor();
   DrawEdgedBox(r.top - 1, r.left - 2, outer, r.width + 4, attribute, kFrameSingle, effect, kEdgeRaised);
