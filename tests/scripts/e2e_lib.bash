@@ -47,6 +47,10 @@ start() {
     echo "printf 'AFTER-RUN\\n'"
     echo "sleep 600"
   } > "$scratch/$name.run"
+  # A session that outlives the runs keeps the tmux server up: the server
+  # ends with its last session, and a new session started while it is going
+  # down fails ("server exited unexpectedly").
+  T has-session -t e2e-keep 2>/dev/null || T new-session -d -s e2e-keep -x 20 -y 5 "sleep 3600"
   T new-session -d -s "$name" -x "$cols" -y "$rows" "bash '$scratch/$name.run'"
   T pipe-pane -t "$name" -o "cat >> '$scratch/$name.log'"
 }

@@ -69,8 +69,6 @@ expect_log() {  # NAME PATTERN WHAT: the pattern was drawn at some moment
   if log_text "$1" | grep -aqE -- "$2"; then pass "$3"; else fail "$3: /$2/ never drawn"; fi
 }
 
-T new-session -d -s keep -x 80 -y 25 "sleep 3600"
-
 # --- A full run in the collection's own directory, then a second one -------
 full_run() {  # LABEL INSTALLER SOURCE
   local label=$1 installer=$2 coll before
